@@ -1,0 +1,63 @@
+#pragma once
+
+// One interface for the two databases: the PostgreSQL catalogue (PgConnection) and the local
+// SQLite comparison store (SqliteConnection). All errors are thrown as EDatabaseError.
+//
+// Statements take bind parameters written $1, $2, ... (in both databases) given as a QVariantList:
+//   invalid QVariant -> NULL; QByteArray -> binary (bytea / BLOB), never copied by us (a
+//   QByteArray::fromRawData over a mapped file goes to the server as it is); bool; any integer;
+//   double; QString; QDate / QTime / QDateTime -> "yyyy-MM-dd hh:mm:ss.zzz" text (the local
+//   wall-clock value, no time zone). PostgreSQL infers each parameter's type from the statement
+//   (typed "unknown"), so "where id=$1" takes an integer or a text alike.
+
+#include "RowSet.h"
+
+#include <QString>
+#include <QVariantList>
+
+// The rows of one executed statement.
+struct QueryResult {
+    QList<FieldDef> fields;
+    QList<Row> rows;
+    qint64 affectedRows = 0; // INSERT/UPDATE/DELETE count (also with RETURNING); 0 otherwise
+};
+
+class DbConnection {
+public:
+    virtual ~DbConnection();
+
+    // The exception class name of this driver's errors: "EPgError" or "ESQLiteError".
+    virtual QString errorClassName() const = 0;
+
+    // Connects; throws on failure (connection stays closed). Open already: nothing.
+    virtual void open() = 0;
+    // Disconnects; closed already: nothing. An open transaction is rolled back by the server.
+    virtual void close() noexcept = 0;
+    virtual bool isOpen() const = 0;
+    // Connects when closed (and stays connected on success), then checks that the database
+    // answers. false on any error, silently (never throws); after a failed ping the connection
+    // is closed.
+    virtual bool ping() noexcept = 0;
+
+    // Runs one statement (connecting first when closed) and returns all its rows in memory.
+    virtual QueryResult query(const QString& sql, const QVariantList& params = {}) = 0;
+    // Runs one statement without keeping rows; returns the number of rows it changed.
+    virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
+
+    // "name" with embedded double quotes doubled, for column names written into statements.
+    static QString quoteIdentifier(const QString& name);
+
+    // Transactions (prefer the RAII Transaction of Transaction.h). Nested begins use savepoints.
+    // Closing the connection forgets them.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    int transactionDepth() const { return m_txDepth; }
+
+protected:
+    // For close(): the server dropped the transaction with the session.
+    void resetTransactionDepth() { m_txDepth = 0; }
+
+private:
+    int m_txDepth = 0;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+// Connection to a PostgreSQL server through libpq.
+//
+// Parameters are keyword/value pairs given to PQconnectdbParams. Keys may be libpq keywords
+// (host, hostaddr, port, dbname, user, password, sslmode, connect_timeout, ...) or the design's
+// FireDAC names, translated: Server -> host, Database -> dbname, Port -> port, User_Name -> user,
+// Password -> password; DriverID and CharacterSet are accepted and ignored (the client encoding is
+// always UTF8). Keys with empty values are left out, so libpq's environment (PGHOST, PGPORT,
+// PGUSER, PGPASSWORD, PGDATABASE, ...) and ~/.pgpass apply to them.
+// Always added: connect_timeout=5 (unless given), keepalives=1, keepalives_idle=30,
+// keepalives_interval=10, keepalives_count=3, client_encoding=UTF8, application_name=Kor5100.
+// After connecting, "SET standard_conforming_strings = on" runs (so Quoted texts with doubled
+// apostrophes and backslashes are exact).
+// Results come in libpq's binary format and are decoded to QVariants: bool, bytea, char, name,
+// int2/int4 (Int32), int8/oid (Int64), text, varchar, bpchar, float4/float8, numeric (decimal
+// text, FieldType::Numeric), date, time, timestamp (local QDateTime, no time zone), timestamptz
+// (converted to local time); any other type is fetched as text (FieldType::Text).
+// Error messages are libpq's and the server's; they may name the host, database and user, never
+// the password; the connection string is never echoed.
+
+#include "DbConnection.h"
+#include "DbHandles.h"
+
+#include <QPair>
+
+class PgConnection : public DbConnection {
+public:
+    using Parameters = QList<QPair<QString, QString>>;
+
+    PgConnection() = default;
+    explicit PgConnection(Parameters parameters);
+    ~PgConnection() override;
+
+    // Parameters take effect at the next open().
+    void setParameters(const Parameters& parameters);
+    // Sets (replacing a key already present, names compared without case) one parameter.
+    void setParameter(const QString& key, const QString& value);
+    void clearParameters();
+    const Parameters& parameters() const { return m_parameters; }
+
+    // Splits a libpq connection string ("host=h port=5432 dbname=d ..." or a postgresql:// URI)
+    // into pairs. A malformed string throws EPgError "invalid connection string" without any part
+    // of the text.
+    static Parameters parseConnectionString(const QString& conninfo);
+
+    QString errorClassName() const override { return QStringLiteral("EPgError"); }
+    void open() override;
+    void close() noexcept override;
+    bool isOpen() const override;
+    bool ping() noexcept override;
+    QueryResult query(const QString& sql, const QVariantList& params = {}) override;
+    qint64 execute(const QString& sql, const QVariantList& params = {}) override;
+
+    // The libpq handle while open (nullptr when closed), for code that drives libpq itself.
+    PGconn* handle() const { return m_conn.get(); }
+    // Runs a statement with binary results and returns the checked PGresult (status TUPLES_OK or
+    // COMMAND_OK); throws EPgError otherwise. Connects first when closed.
+    PgResultPtr exec(const QString& sql, const QVariantList& params, int resultFormat = 1);
+    // Decodes a PGresult (binary or text format) into fields and rows.
+    static QueryResult decode(const PGresult* result);
+
+private:
+    [[noreturn]] void throwConnError(const QString& prefix);
+    Parameters m_parameters;
+    PgConnPtr m_conn;
+};

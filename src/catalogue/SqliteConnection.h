@@ -1,0 +1,36 @@
+#pragma once
+
+// Connection to an SQLite database file (created when missing), with the interface of
+// DbConnection. Parameters are written $1, $2, ... (or ?). Column types follow each column's
+// declared type (INT* -> Int64, CHAR/CLOB/TEXT -> Text, BLOB -> Bytes, REAL/FLOA/DOUB -> Double,
+// BOOL -> Boolean, DATE/TIME -> DateTime when the value is a date text, NUMERIC/DECIMAL -> Double)
+// and, for expressions without one, the type of the first non-NULL value. Errors: "ESQLiteError".
+
+#include "DbConnection.h"
+#include "DbHandles.h"
+
+class SqliteConnection : public DbConnection {
+public:
+    SqliteConnection() = default;
+    explicit SqliteConnection(QString path);
+    ~SqliteConnection() override;
+
+    // The database file; takes effect at the next open().
+    void setPath(const QString& path) { m_path = path; }
+    const QString& path() const { return m_path; }
+
+    QString errorClassName() const override { return QStringLiteral("ESQLiteError"); }
+    void open() override;
+    void close() noexcept override;
+    bool isOpen() const override { return bool(m_db); }
+    bool ping() noexcept override;
+    QueryResult query(const QString& sql, const QVariantList& params = {}) override;
+    qint64 execute(const QString& sql, const QVariantList& params = {}) override;
+
+    sqlite3* handle() const { return m_db.get(); }
+
+private:
+    QueryResult run(const QString& sql, const QVariantList& params, bool keepRows);
+    QString m_path;
+    SqlitePtr m_db;
+};

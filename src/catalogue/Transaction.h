@@ -1,0 +1,27 @@
+#pragma once
+
+// RAII transaction: begins in the constructor (connecting when closed), rolls back in the
+// destructor unless commit() ran. Nested transactions on one connection become savepoints.
+//
+//   Transaction tx(pg);
+//   pg.execute("delete ...", {...});
+//   pg.execute("insert ...", {...});
+//   tx.commit();          // an exception before this line rolls everything back
+
+#include "DbConnection.h"
+
+class Transaction {
+public:
+    explicit Transaction(DbConnection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return m_active; }
+
+private:
+    DbConnection& m_connection;
+    bool m_active = false;
+};
