@@ -1,0 +1,30 @@
+#include "DhExch.h"
+#include "PosixPlatform.h"
+#include "Sys_Strt.h"
+#include "WidgetPrompter.h"
+#include "WindowRegistry.h"
+
+#include "BuildConfig.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // No title of its own: message boxes carry the program file's name.
+    QApplication::setApplicationVersion(QStringLiteral(KOR_VERSION));
+
+    PosixPlatform posix;
+    installPlatform(&posix);
+    WidgetPrompter widgets;
+    installPrompter(&widgets);
+
+    InitDhExch(QApplication::applicationFilePath());
+    DbKind = bzPG;
+
+    CreateWindows();
+    SysFStrt->show();
+    const int code = QApplication::exec();
+    DestroyWindows();
+    return code;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that acts as a link or a flat button: hand cursor, clicked() on a left-button release.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
