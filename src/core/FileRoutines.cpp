@@ -117,9 +117,9 @@ bool SetFileDate(const QString& file, const QDateTime& date)
     const QDateTime local = wholeSecond(date);
     if (local.date().year() < 1980 || local.date().year() > 2107)
         return false;
-    // Append keeps the content: the file is opened for writing only to set its time.
+    // Opened for writing only to set its time: Append keeps the content, ExistingOnly creates nothing.
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
         return false;
     return f.setFileTime(local, QFileDevice::FileModificationTime);
 }
