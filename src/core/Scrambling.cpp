@@ -126,7 +126,8 @@ std::optional<QString> Scramble(const QString& plain, const QString& key)
             return std::nullopt; // the body ends at the first "!"
         body += stored;
     }
-    if (caps.isEmpty() && polish.isEmpty() && zet.isEmpty())
+    // A body of spaces alone would be read back as an empty text; an empty capitals section keeps it.
+    if (caps.isEmpty() && polish.isEmpty() && zet.isEmpty() && !IsBlank(body))
         return body;
     QString r = body + QLatin1Char('!') + caps;
     if (!polish.isEmpty() || !zet.isEmpty())
