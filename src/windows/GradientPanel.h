@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A panel filled with a diagonal gradient from its top-left corner.
+class GradientPanel : public QWidget {
+public:
+    GradientPanel(const QColor& from, const QColor& to, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QColor m_from;
+    QColor m_to;
+};
