@@ -44,6 +44,10 @@ public:
     // Runs one statement without keeping rows; returns the number of rows it changed.
     virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
 
+    // The name of the table column a result column comes from (an alias "naz as n" gives "naz"),
+    // empty when it is computed. Used by Dataset to write rows back.
+    virtual QString originColumnName(const FieldDef& field);
+
     // "name" with embedded double quotes doubled, for column names written into statements.
     static QString quoteIdentifier(const QString& name);
 

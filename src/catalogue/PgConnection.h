@@ -22,6 +22,7 @@
 #include "DbConnection.h"
 #include "DbHandles.h"
 
+#include <QHash>
 #include <QPair>
 
 class PgConnection : public DbConnection {
@@ -52,6 +53,9 @@ public:
     QueryResult query(const QString& sql, const QVariantList& params = {}) override;
     qint64 execute(const QString& sql, const QVariantList& params = {}) override;
 
+    // From pg_attribute, cached per connection (one statement per table at most).
+    QString originColumnName(const FieldDef& field) override;
+
     // The libpq handle while open (nullptr when closed), for code that drives libpq itself.
     PGconn* handle() const { return m_conn.get(); }
     // Runs a statement with binary results and returns the checked PGresult (status TUPLES_OK or
@@ -62,6 +66,8 @@ public:
 
 private:
     [[noreturn]] void throwConnError(const QString& prefix);
+    QString scrub(QString message) const;
     Parameters m_parameters;
     PgConnPtr m_conn;
+    QHash<quint64, QString> m_attributeNames;
 };

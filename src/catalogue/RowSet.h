@@ -36,7 +36,14 @@ struct FieldDef {
     unsigned typeOid = 0;             // PostgreSQL type oid; 0 for SQLite and mem tables
     unsigned tableOid = 0;            // PostgreSQL table the column comes from; 0 when computed
     int tableColumn = 0;              // its column number in that table; 0 when computed
+    QString originName;               // the table column's own name when known (SQLite; PostgreSQL
+                                      // through DbConnection::originColumnName)
 };
+
+// A value converted to what a field of this type stores (the rules of Field::setValue); throws
+// EDatabaseError when it cannot be converted. An invalid QVariant stays NULL; an empty text is
+// NULL for every type but Text and Bytes.
+QVariant convertFieldValue(FieldType type, const QVariant& value);
 
 // One row: one QVariant per field, in field order; an invalid QVariant() is NULL.
 using Row = QList<QVariant>;
@@ -113,14 +120,14 @@ public:
     bool isOpen() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
 
-    // ---- fields (definitions stay readable after close until the next open)
+    // ---- fields (fieldDefs stay readable after close; fields by name only while open)
     int fieldCount() const { return int(m_fields.size()); }
     const QList<FieldDef>& fieldDefs() const { return m_fields; }
     const FieldDef& fieldDef(int index) const { return m_fields.at(index); }
     // Index of the field, name compared without regard to case; -1 when there is none.
     int findField(const QString& name) const;
-    // The field of the current row. Unknown name: EDatabaseError "<name>: Field '<field>' not found".
-    // Reading a field of a closed or empty row set reads NULL.
+    // The field of the current row. Unknown name, or the row set closed (as after a failed
+    // open): EDatabaseError "<name>: Field '<field>' not found". An empty row set reads NULL.
     Field fieldByName(const QString& fieldName);
     Field field(int index);
 
@@ -152,7 +159,8 @@ public:
     const QString& indexFieldNames() const { return m_indexFieldNames; }
 
     // ---- editing
-    // edit: the current row goes into Edit state (an empty row set: EDatabaseError).
+    // edit: the current row goes into Edit state (an empty row set: append() instead, as the
+    //       design's layer does). Closed: EDatabaseError.
     // append: a new empty (all NULL) row becomes current in Insert state.
     // post: writes an Edit/Insert row (Dataset: to the database, see there), back to Browse;
     //       in Browse nothing happens. On an exception the state stays Edit/Insert.

@@ -5,6 +5,8 @@
 // declared type (INT* -> Int64, CHAR/CLOB/TEXT -> Text, BLOB -> Bytes, REAL/FLOA/DOUB -> Double,
 // BOOL -> Boolean, DATE/TIME -> DateTime when the value is a date text, NUMERIC/DECIMAL -> Double)
 // and, for expressions without one, the type of the first non-NULL value. Errors: "ESQLiteError".
+// query() and execute() run every statement of a text of several (separated by ";"); query()
+// returns the rows of the last one that has result columns. Waits up to 5 s for a locked file.
 
 #include "DbConnection.h"
 #include "DbHandles.h"

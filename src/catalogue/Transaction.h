@@ -24,4 +24,5 @@ public:
 private:
     DbConnection& m_connection;
     bool m_active = false;
+    int m_level = 0; // the connection's transaction depth this object opened
 };

@@ -1,0 +1,48 @@
+#include "DbConnection.h"
+
+DbConnection::~DbConnection() = default;
+
+QString DbConnection::originColumnName(const FieldDef& field)
+{
+    return field.originName;
+}
+
+QString DbConnection::quoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+void DbConnection::beginTransaction()
+{
+    if (m_txDepth == 0)
+        execute(QStringLiteral("BEGIN"));
+    else
+        execute(QStringLiteral("SAVEPOINT kor_sp_%1").arg(m_txDepth));
+    ++m_txDepth;
+}
+
+void DbConnection::commitTransaction()
+{
+    if (m_txDepth <= 0)
+        return;
+    --m_txDepth;
+    if (m_txDepth == 0)
+        execute(QStringLiteral("COMMIT"));
+    else
+        execute(QStringLiteral("RELEASE SAVEPOINT kor_sp_%1").arg(m_txDepth));
+}
+
+void DbConnection::rollbackTransaction()
+{
+    if (m_txDepth <= 0)
+        return;
+    --m_txDepth;
+    if (m_txDepth == 0) {
+        execute(QStringLiteral("ROLLBACK"));
+    } else {
+        execute(QStringLiteral("ROLLBACK TO SAVEPOINT kor_sp_%1").arg(m_txDepth));
+        execute(QStringLiteral("RELEASE SAVEPOINT kor_sp_%1").arg(m_txDepth));
+    }
+}

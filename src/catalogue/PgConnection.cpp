@@ -1,0 +1,536 @@
+#include "PgConnection.h"
+
+#include "DbError.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Type oids of the PostgreSQL catalogue (pg_type.h).
+enum : Oid {
+    BOOLOID = 16, BYTEAOID = 17, CHAROID = 18, NAMEOID = 19, INT8OID = 20, INT2OID = 21, INT4OID = 23,
+    TEXTOID = 25, OIDOID = 26, JSONOID = 114, XMLOID = 142, FLOAT4OID = 700, FLOAT8OID = 701,
+    UNKNOWNOID = 705, BPCHAROID = 1042, VARCHAROID = 1043, DATEOID = 1082, TIMEOID = 1083,
+    TIMESTAMPOID = 1114, TIMESTAMPTZOID = 1184, NUMERICOID = 1700, UUIDOID = 2950, JSONBOID = 3802,
+};
+
+const QDate kPgEpoch(2000, 1, 1);
+const QDate kZeroDate(1899, 12, 30);
+constexpr qint64 kUsecPerDay = 86400LL * 1000000LL;
+constexpr qint64 kPgEpochUnixSecs = 946684800LL;
+
+FieldType typeOfOid(Oid oid)
+{
+    switch (oid) {
+    case BOOLOID: return FieldType::Boolean;
+    case BYTEAOID: return FieldType::Bytes;
+    case INT2OID: case INT4OID: return FieldType::Int32;
+    case INT8OID: case OIDOID: return FieldType::Int64;
+    case FLOAT4OID: case FLOAT8OID: return FieldType::Double;
+    case NUMERICOID: return FieldType::Numeric;
+    case DATEOID: return FieldType::Date;
+    case TIMEOID: return FieldType::Time;
+    case TIMESTAMPOID: case TIMESTAMPTZOID: return FieldType::DateTime;
+    default: return FieldType::Text;
+    }
+}
+
+quint16 be16(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return quint16((u[0] << 8) | u[1]);
+}
+quint32 be32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+quint64 be64(const char* p)
+{
+    return (quint64(be32(p)) << 32) | be32(p + 4);
+}
+
+// Binary numeric: ndigits, weight, sign, dscale, then base-10000 digits.
+QString numericText(const char* p, int len)
+{
+    if (len < 8)
+        return {};
+    const int ndigits = qint16(be16(p));
+    const int weight = qint16(be16(p + 2));
+    const quint16 sign = be16(p + 4);
+    const int dscale = qint16(be16(p + 6));
+    if (sign == 0xC000)
+        return QStringLiteral("NaN");
+    if (sign == 0xD000)
+        return QStringLiteral("Infinity");
+    if (sign == 0xF000)
+        return QStringLiteral("-Infinity");
+    if (len < 8 + 2 * ndigits)
+        return {};
+    auto digit = [&](int i) { return (i >= 0 && i < ndigits) ? int(be16(p + 8 + 2 * i)) : 0; };
+    QString out;
+    if (sign == 0x4000)
+        out += u'-';
+    if (weight < 0) {
+        out += u'0';
+    } else {
+        out += QString::number(digit(0));
+        for (int i = 1; i <= weight; ++i)
+            out += QStringLiteral("%1").arg(digit(i), 4, 10, QLatin1Char('0'));
+    }
+    if (dscale > 0) {
+        QString frac;
+        for (int i = weight + 1; frac.size() < dscale; ++i)
+            frac += QStringLiteral("%1").arg(digit(i), 4, 10, QLatin1Char('0'));
+        out += u'.' + frac.left(dscale);
+    }
+    if (out == u"-0" || (out.startsWith(u"-0.") && out.mid(3).count(u'0') == out.size() - 3))
+        out.remove(0, 1);
+    return out;
+}
+
+QDateTime timestampValue(qint64 usec, bool withZone)
+{
+    if (usec == std::numeric_limits<qint64>::max() || usec == std::numeric_limits<qint64>::min())
+        return {}; // infinity
+    qint64 days = usec / kUsecPerDay;
+    qint64 rem = usec % kUsecPerDay;
+    if (rem < 0) {
+        rem += kUsecPerDay;
+        --days;
+    }
+    if (withZone) {
+        const qint64 ms = (usec >= 0 ? usec / 1000 : (usec - 999) / 1000) + kPgEpochUnixSecs * 1000;
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
+    }
+    return QDateTime(kPgEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rem / 1000)));
+}
+
+QVariant binaryValue(Oid oid, const char* p, int len)
+{
+    switch (oid) {
+    case BOOLOID:
+        return QVariant(len > 0 && p[0] != 0);
+    case BYTEAOID:
+        return QVariant(QByteArray(p, len));
+    case INT2OID:
+        return QVariant(qint32(qint16(be16(p))));
+    case INT4OID:
+        return QVariant(qint32(be32(p)));
+    case INT8OID:
+        return QVariant(qint64(be64(p)));
+    case OIDOID:
+        return QVariant(qint64(be32(p)));
+    case FLOAT4OID: {
+        const quint32 u = be32(p);
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return QVariant(double(f));
+    }
+    case FLOAT8OID: {
+        const quint64 u = be64(p);
+        double d;
+        std::memcpy(&d, &u, sizeof d);
+        return QVariant(d);
+    }
+    case NUMERICOID:
+        return QVariant(numericText(p, len));
+    case DATEOID: {
+        const qint32 days = qint32(be32(p));
+        if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min())
+            return QVariant(QDateTime());
+        return QVariant(QDateTime(kPgEpoch.addDays(days), QTime(0, 0)));
+    }
+    case TIMEOID:
+        return QVariant(QDateTime(kZeroDate, QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000))));
+    case TIMESTAMPOID:
+        return QVariant(timestampValue(qint64(be64(p)), false));
+    case TIMESTAMPTZOID:
+        return QVariant(timestampValue(qint64(be64(p)), true));
+    case UUIDOID: {
+        if (len != 16)
+            break;
+        const QByteArray hex = QByteArray(p, 16).toHex();
+        return QVariant(QString::fromLatin1(hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-'
+                                            + hex.mid(16, 4) + '-' + hex.mid(20)));
+    }
+    case JSONBOID:
+        if (len > 0 && p[0] == 1)
+            return QVariant(QString::fromUtf8(p + 1, len - 1));
+        break;
+    default:
+        break;
+    }
+    // char, name, text, varchar, bpchar, json, xml, enums, unknown: the binary form is the text.
+    return QVariant(QString::fromUtf8(p, len));
+}
+
+QVariant textValue(Oid oid, const char* p, int len)
+{
+    switch (oid) {
+    case BYTEAOID: {
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &n);
+        QByteArray bytes(reinterpret_cast<const char*>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return QVariant(bytes);
+    }
+    case BOOLOID:
+        return QVariant(len > 0 && p[0] == 't');
+    default: {
+        const QVariant text(QString::fromUtf8(p, len));
+        try {
+            return convertFieldValue(typeOfOid(oid), text);
+        } catch (const EDatabaseError&) {
+            return text;
+        }
+    }
+    }
+}
+
+// Bind parameters as libpq wants them; the byte arrays are kept alive here.
+struct PgParams {
+    std::vector<QByteArray> store;
+    std::vector<Oid> types;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    explicit PgParams(const QVariantList& params)
+    {
+        const size_t n = size_t(params.size());
+        store.resize(n);
+        types.assign(n, 0);
+        values.assign(n, nullptr);
+        lengths.assign(n, 0);
+        formats.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant& v = params.at(qsizetype(i));
+            const int id = v.metaType().id();
+            if (!v.isValid() || id == QMetaType::Nullptr)
+                continue;
+            if (id == QMetaType::QByteArray) {
+                store[i] = v.toByteArray(); // shares the data, no copy (also fromRawData)
+                if (store[i].size() > std::numeric_limits<int>::max())
+                    throw EDatabaseError(QStringLiteral("EPgError"),
+                                         QStringLiteral("A binary value of %1 bytes is too large").arg(store[i].size()));
+                types[i] = BYTEAOID;
+                formats[i] = 1;
+                lengths[i] = int(store[i].size());
+                static const char empty = 0;
+                values[i] = store[i].isEmpty() ? &empty : store[i].constData();
+                continue;
+            }
+            QString text;
+            switch (id) {
+            case QMetaType::Bool:
+                text = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                text = QString::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::QDateTime:
+                text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+                break;
+            case QMetaType::QDate:
+                text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                break;
+            case QMetaType::QTime:
+                text = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+                break;
+            default:
+                text = v.toString();
+                break;
+            }
+            store[i] = text.toUtf8();
+            values[i] = store[i].constData();
+        }
+    }
+};
+
+// libpq keyword for a parameter name; empty: the parameter is ignored.
+QString libpqKeyword(const QString& key)
+{
+    const QString k = key.trimmed();
+    static const QList<QPair<QString, QString>> fireDac = {
+        {QStringLiteral("Server"), QStringLiteral("host")},       {QStringLiteral("Database"), QStringLiteral("dbname")},
+        {QStringLiteral("Port"), QStringLiteral("port")},         {QStringLiteral("User_Name"), QStringLiteral("user")},
+        {QStringLiteral("Password"), QStringLiteral("password")}, {QStringLiteral("DriverID"), QString()},
+        {QStringLiteral("CharacterSet"), QString()},              {QStringLiteral("client_encoding"), QString()},
+    };
+    for (const auto& [name, keyword] : fireDac)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return keyword;
+    return k;
+}
+
+QString trimmedMessage(const char* m)
+{
+    return QString::fromUtf8(m ? m : "").trimmed();
+}
+
+} // namespace
+
+PgConnection::PgConnection(Parameters parameters) : m_parameters(std::move(parameters)) {}
+
+PgConnection::~PgConnection() = default;
+
+void PgConnection::setParameters(const Parameters& parameters)
+{
+    m_parameters = parameters;
+}
+
+void PgConnection::setParameter(const QString& key, const QString& value)
+{
+    for (auto& p : m_parameters)
+        if (p.first.compare(key, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    m_parameters.append({key, value});
+}
+
+void PgConnection::clearParameters()
+{
+    m_parameters.clear();
+}
+
+PgConnection::Parameters PgConnection::parseConnectionString(const QString& conninfo)
+{
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.toUtf8().constData(), &err);
+    if (err)
+        PQfreemem(err); // libpq's text may quote a part of the string: never shown
+    if (!opts)
+        throw EDatabaseError(QStringLiteral("EPgError"), QStringLiteral("invalid connection string"));
+    Parameters out;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val && *o->val)
+            out.append({QString::fromUtf8(o->keyword), QString::fromUtf8(o->val)});
+    PQconninfoFree(opts);
+    return out;
+}
+
+QString PgConnection::scrub(QString message) const
+{
+    QStringList secrets;
+    for (const auto& [key, value] : m_parameters)
+        if (libpqKeyword(key) == u"password")
+            secrets << value;
+    secrets << QString::fromLocal8Bit(qgetenv("PGPASSWORD"));
+    for (const QString& s : secrets)
+        if (s.size() >= 3)
+            message.replace(s, QStringLiteral("********"));
+    return message;
+}
+
+void PgConnection::throwConnError(const QString& prefix)
+{
+    const QString msg = scrub(trimmedMessage(m_conn ? PQerrorMessage(m_conn.get()) : "out of memory"));
+    m_conn.reset();
+    m_attributeNames.clear();
+    resetTransactionDepth();
+    throw EDatabaseError(errorClassName(), prefix + msg);
+}
+
+void PgConnection::open()
+{
+    if (isOpen())
+        return;
+    m_conn.reset();
+    resetTransactionDepth();
+    m_attributeNames.clear();
+
+    QList<QByteArray> keys, values;
+    auto add = [&](const QString& k, const QString& v) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keys.at(i) == k.toUtf8()) {
+                values[i] = v.toUtf8();
+                return;
+            }
+        keys << k.toUtf8();
+        values << v.toUtf8();
+    };
+    for (const auto& [key, value] : m_parameters) {
+        const QString keyword = libpqKeyword(key);
+        if (keyword.isEmpty() || value.isEmpty())
+            continue;
+        add(keyword, value);
+    }
+    auto addDefault = [&](const char* k, const char* v) {
+        if (!keys.contains(QByteArray(k))) {
+            keys << QByteArray(k);
+            values << QByteArray(v);
+        }
+    };
+    addDefault("connect_timeout", "5");
+    addDefault("keepalives", "1");
+    addDefault("keepalives_idle", "30");
+    addDefault("keepalives_interval", "10");
+    addDefault("keepalives_count", "3");
+    addDefault("application_name", "Kor5100");
+    add(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
+
+    std::vector<const char*> k, v;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        k.push_back(keys.at(i).constData());
+        v.push_back(values.at(i).constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    m_conn.reset(PQconnectdbParams(k.data(), v.data(), 0));
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
+        throwConnError(QString());
+    PgResultPtr r(PQexec(m_conn.get(), "SET standard_conforming_strings = on"));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throwConnError(QStringLiteral("standard_conforming_strings: "));
+}
+
+void PgConnection::close() noexcept
+{
+    m_conn.reset();
+    m_attributeNames.clear();
+    resetTransactionDepth();
+}
+
+bool PgConnection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+bool PgConnection::ping() noexcept
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            const bool wasOpen = isOpen();
+            open();
+            PgResultPtr r(PQexec(m_conn.get(), "SELECT 1"));
+            if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+                return true;
+            close();
+            if (!wasOpen)
+                return false; // a fresh connection that does not answer: no second try
+        } catch (...) {
+            close();
+            return false;
+        }
+    }
+    return false;
+}
+
+PgResultPtr PgConnection::exec(const QString& sql, const QVariantList& params, int resultFormat)
+{
+    if (!isOpen())
+        open();
+    const PgParams p(params);
+    const QByteArray text = sql.toUtf8();
+    PgResultPtr r(PQexecParams(m_conn.get(), text.constData(), int(params.size()), p.types.data(),
+                               p.values.data(), p.lengths.data(), p.formats.data(), resultFormat));
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)
+        return r;
+    QString msg = trimmedMessage(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(m_conn.get()));
+    if (msg.isEmpty())
+        msg = trimmedMessage(PQerrorMessage(m_conn.get()));
+    if (msg.isEmpty())
+        msg = QString::fromUtf8(PQresStatus(st));
+    const QString state = r ? QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QString();
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        close();
+    throw EDatabaseError(errorClassName(), scrub(msg), state);
+}
+
+QueryResult PgConnection::decode(const PGresult* result)
+{
+    QueryResult out;
+    const int nf = PQnfields(result);
+    const int nr = PQntuples(result);
+    out.fields.reserve(nf);
+    std::vector<int> formats(size_t(nf), 0);
+    for (int c = 0; c < nf; ++c) {
+        FieldDef f;
+        f.name = QString::fromUtf8(PQfname(result, c));
+        f.typeOid = PQftype(result, c);
+        f.type = typeOfOid(f.typeOid);
+        f.tableOid = PQftable(result, c);
+        f.tableColumn = PQftablecol(result, c);
+        formats[size_t(c)] = PQfformat(result, c);
+        out.fields.append(f);
+    }
+    out.rows.reserve(nr);
+    for (int r = 0; r < nr; ++r) {
+        Row row;
+        row.reserve(nf);
+        for (int c = 0; c < nf; ++c) {
+            if (PQgetisnull(result, r, c)) {
+                row.append(QVariant());
+                continue;
+            }
+            const char* p = PQgetvalue(result, r, c);
+            const int len = PQgetlength(result, r, c);
+            const Oid oid = out.fields.at(c).typeOid;
+            row.append(formats[size_t(c)] == 1 ? binaryValue(oid, p, len) : textValue(oid, p, len));
+        }
+        out.rows.append(std::move(row));
+    }
+    const char* tuples = PQcmdTuples(const_cast<PGresult*>(result));
+    out.affectedRows = (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
+    return out;
+}
+
+QueryResult PgConnection::query(const QString& sql, const QVariantList& params)
+{
+    PgResultPtr r = exec(sql, params, 1);
+    return decode(r.get());
+}
+
+qint64 PgConnection::execute(const QString& sql, const QVariantList& params)
+{
+    if (!params.isEmpty()) {
+        PgResultPtr r = exec(sql, params, 1);
+        const char* tuples = PQcmdTuples(r.get());
+        return (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
+    }
+    // Without parameters: the simple protocol, so a text of several statements runs as one.
+    if (!isOpen())
+        open();
+    const QByteArray text = sql.toUtf8();
+    PgResultPtr r(PQexec(m_conn.get(), text.constData()));
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
+        const char* tuples = PQcmdTuples(r.get());
+        return (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
+    }
+    QString msg = trimmedMessage(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(m_conn.get()));
+    if (msg.isEmpty())
+        msg = trimmedMessage(PQerrorMessage(m_conn.get()));
+    const QString state = r ? QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QString();
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        close();
+    throw EDatabaseError(errorClassName(), scrub(msg), state);
+}
+
+QString PgConnection::originColumnName(const FieldDef& field)
+{
+    if (field.tableOid == 0 || field.tableColumn <= 0)
+        return {};
+    const quint64 key = (quint64(field.tableOid) << 32) | quint32(field.tableColumn);
+    const auto it = m_attributeNames.constFind(key);
+    if (it != m_attributeNames.constEnd())
+        return *it;
+    // One statement per table: all its columns at once.
+    const QueryResult r = query(QStringLiteral("SELECT attnum, attname::text FROM pg_catalog.pg_attribute "
+                                               "WHERE attrelid = $1 AND attnum > 0 AND NOT attisdropped"),
+                                {QVariant(qint64(field.tableOid))});
+    for (const Row& row : r.rows)
+        m_attributeNames.insert((quint64(field.tableOid) << 32) | quint32(row.at(0).toInt()), row.at(1).toString());
+    return m_attributeNames.value(key);
+}

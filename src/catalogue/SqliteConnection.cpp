@@ -1,0 +1,238 @@
+#include "SqliteConnection.h"
+
+#include "DbError.h"
+
+#include <QDateTime>
+
+namespace {
+
+FieldType typeOfDecl(const char* decl)
+{
+    const QByteArray d = QByteArray(decl ? decl : "").toUpper();
+    if (d.isEmpty())
+        return FieldType::Unknown;
+    if (d.contains("BOOL"))
+        return FieldType::Boolean;
+    if (d.contains("INT"))
+        return FieldType::Int64;
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return FieldType::Text;
+    if (d.contains("BLOB"))
+        return FieldType::Bytes;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") || d.contains("DECIMAL"))
+        return FieldType::Double;
+    return FieldType::Text;
+}
+
+FieldType typeOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return FieldType::Int64;
+    case SQLITE_FLOAT: return FieldType::Double;
+    case SQLITE_BLOB: return FieldType::Bytes;
+    default: return FieldType::Text;
+    }
+}
+
+QVariant rawValue(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, c);
+        const int n = sqlite3_column_bytes(st, c);
+        return QVariant(QByteArray(static_cast<const char*>(p), n));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        return QVariant(QString::fromUtf8(p, n));
+    }
+    }
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(QString path) : m_path(std::move(path)) {}
+
+SqliteConnection::~SqliteConnection() = default;
+
+void SqliteConnection::open()
+{
+    if (m_db)
+        return;
+    resetTransactionDepth();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqlitePtr holder(db);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        throw EDatabaseError(errorClassName(), msg + QStringLiteral(": ") + m_path);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    m_db = std::move(holder);
+}
+
+void SqliteConnection::close() noexcept
+{
+    m_db.reset();
+    resetTransactionDepth();
+}
+
+bool SqliteConnection::ping() noexcept
+{
+    try {
+        open();
+        run(QStringLiteral("SELECT 1"), {}, true);
+        return true;
+    } catch (...) {
+        close();
+        return false;
+    }
+}
+
+QueryResult SqliteConnection::query(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, true);
+}
+
+qint64 SqliteConnection::execute(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, false).affectedRows;
+}
+
+QueryResult SqliteConnection::run(const QString& sql, const QVariantList& params, bool keepRows)
+{
+    open();
+    sqlite3* db = m_db.get();
+    auto fail = [&]() -> void {
+        throw EDatabaseError(errorClassName(), QString::fromUtf8(sqlite3_errmsg(db)));
+    };
+    QueryResult out;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* end = tail + text.size();
+    std::vector<QByteArray> texts(size_t(params.size()));
+    while (tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &tail) != SQLITE_OK)
+            fail();
+        SqliteStmtPtr st(raw);
+        if (!st)
+            continue; // blanks or a comment
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            const QByteArray name = "$" + QByteArray::number(i + 1);
+            int idx = sqlite3_bind_parameter_index(st.get(), name.constData());
+            if (idx == 0 && i + 1 <= sqlite3_bind_parameter_count(st.get())
+                && sqlite3_bind_parameter_name(st.get(), int(i + 1)) == nullptr)
+                idx = int(i + 1); // an anonymous "?"
+            if (idx == 0)
+                continue;
+            const QVariant& v = params.at(i);
+            const int id = v.metaType().id();
+            int rc = SQLITE_OK;
+            if (!v.isValid() || id == QMetaType::Nullptr) {
+                rc = sqlite3_bind_null(st.get(), idx);
+            } else if (id == QMetaType::QByteArray) {
+                texts[size_t(i)] = v.toByteArray(); // shares the data
+                static const char empty = 0;
+                const QByteArray& b = texts[size_t(i)];
+                rc = sqlite3_bind_blob64(st.get(), idx, b.isEmpty() ? &empty : b.constData(),
+                                         sqlite3_uint64(b.size()), SQLITE_STATIC);
+            } else if (id == QMetaType::Bool) {
+                rc = sqlite3_bind_int(st.get(), idx, v.toBool() ? 1 : 0);
+            } else if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt
+                       || id == QMetaType::Short || id == QMetaType::UShort || id == QMetaType::Long
+                       || id == QMetaType::ULong || id == QMetaType::ULongLong) {
+                rc = sqlite3_bind_int64(st.get(), idx, v.toLongLong());
+            } else if (id == QMetaType::Double || id == QMetaType::Float) {
+                rc = sqlite3_bind_double(st.get(), idx, v.toDouble());
+            } else {
+                QString s;
+                if (id == QMetaType::QDateTime) {
+                    const QDateTime dt = v.toDateTime();
+                    s = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                     : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                } else if (id == QMetaType::QDate) {
+                    s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                } else if (id == QMetaType::QTime) {
+                    s = v.toTime().toString(QStringLiteral("hh:mm:ss"));
+                } else {
+                    s = v.toString();
+                }
+                const QByteArray u = s.toUtf8();
+                rc = sqlite3_bind_text64(st.get(), idx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            if (rc != SQLITE_OK)
+                fail();
+        }
+
+        const sqlite3_int64 before = sqlite3_total_changes64(db);
+        const int nf = sqlite3_column_count(st.get());
+        QList<FieldDef> fields;
+        QList<Row> rows;
+        if (nf > 0) {
+            for (int c = 0; c < nf; ++c) {
+                FieldDef f;
+                f.name = QString::fromUtf8(sqlite3_column_name(st.get(), c));
+                f.type = typeOfDecl(sqlite3_column_decltype(st.get(), c));
+                const char* origin = sqlite3_column_origin_name(st.get(), c);
+                if (origin) {
+                    f.originName = QString::fromUtf8(origin);
+                    f.tableColumn = c + 1;
+                }
+                fields.append(f);
+            }
+        }
+        for (;;) {
+            const int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail();
+            if (!keepRows)
+                continue;
+            Row row;
+            row.reserve(nf);
+            for (int c = 0; c < nf; ++c) {
+                QVariant v = rawValue(st.get(), c);
+                FieldDef& f = fields[c];
+                if (f.type == FieldType::Unknown && v.isValid())
+                    f.type = typeOfStorage(sqlite3_column_type(st.get(), c));
+                row.append(std::move(v));
+            }
+            rows.append(std::move(row));
+        }
+        const sqlite3_int64 changed = sqlite3_total_changes64(db) - before;
+        if (!sqlite3_stmt_readonly(st.get()))
+            out.affectedRows = changed;
+        if (nf > 0) {
+            for (FieldDef& f : fields)
+                if (f.type == FieldType::Unknown)
+                    f.type = FieldType::Text;
+            // Values into the column types; a value the type cannot take stays as stored.
+            for (Row& row : rows)
+                for (int c = 0; c < nf; ++c) {
+                    if (!row.at(c).isValid())
+                        continue;
+                    try {
+                        row[c] = convertFieldValue(fields.at(c).type, row.at(c));
+                    } catch (const EDatabaseError&) {
+                    }
+                }
+            out.fields = std::move(fields);
+            out.rows = std::move(rows);
+        }
+    }
+    return out;
+}
