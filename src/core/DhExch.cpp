@@ -70,15 +70,19 @@ void WriteExecLog()
 
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + now.time().toString(QStringLiteral("HH:mm:ss"));
+    const QString dateText = locale.toString(now.date(), QLocale::ShortFormat);
+    const QString stamp = dateText + QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss"));
 
     qint64 size = 0;
     QDateTime date;
     GetFileSizeDate(logFile, size, date);
     if (size > RotateAbove) {
-        const QString archive = WithBackslash(logDir) + QLatin1String("WykonPrg_")
-            + stamp.left(10).replace(QLatin1Char('-'), QLatin1Char('_')) + QLatin1String(".log");
+        // One archive a day, named after the date alone; a regional format may separate its parts
+        // with slashes, which must not turn the name into a path.
+        QString day = dateText.left(10);
+        for (const QChar c : {QLatin1Char('-'), QLatin1Char('/'), QLatin1Char('\\')})
+            day.replace(c, QLatin1Char('_'));
+        const QString archive = WithBackslash(logDir) + QLatin1String("WykonPrg_") + day + QLatin1String(".log");
         CopyFileTo(logFile, WithBackslash(TempDir) + QLatin1String("WykonPrg.log"), false);
         CopyFileTo(logFile, archive, true);
         QFile::remove(logFile);
