@@ -1,0 +1,21 @@
+#include "DesktopShortcut.h"
+
+#include "FileInstall.h"
+#include "FileRoutines.h"
+#include "Platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString Make_Shortcut(const QString& kat, const QString& name, const QString& params, const QString& exe)
+{
+    if (IsUnsafeFileName(name))
+        throw InstallError(QStringLiteral("Odrzucono nazwę skrótu \"") + name
+                           + QStringLiteral("\": nazwa skrótu nie może zawierać katalogu ani \"..\""));
+    const QString folder = WithBackslash(platform().DesktopDir()) + ShortcutFolder;
+    if (!QFileInfo::exists(folder))
+        QDir().mkdir(folder);
+    const QString link = WithBackslash(folder) + name + QStringLiteral(".desktop");
+    platform().WriteShellLink(link, kat + exe, params, kat);
+    return link;
+}

@@ -1,0 +1,50 @@
+#include "OptionIcon.h"
+
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int MaxIconSide = 256;
+
+QImage maskedByTransparentColour(const QImage& picture)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = image.pixel(0, image.height() - 1) | 0xFF000000u;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == transparent)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    if (image.width() > MaxIconSide || image.height() > MaxIconSide)
+        image = image.scaled(MaxIconSide, MaxIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+}
+
+bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& error)
+{
+    if (picture.isNull()) {
+        error = fileName + QStringLiteral(": no picture to write");
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = fileName + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, "ico");
+    if (!writer.write(maskedByTransparentColour(picture))) {
+        error = fileName + QStringLiteral(": ") + writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = fileName + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
