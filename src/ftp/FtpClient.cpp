@@ -1,0 +1,191 @@
+#include "FtpClient.h"
+
+#include "FtpError.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A listing longer than this is no DLL folder: refused rather than held in memory.
+constexpr qint64 ListingCap = 16 * 1024 * 1024;
+// Asked for no body, curl still passes the reply to SIZE on as a "Content-Length:" line: a few
+// bytes, dropped.
+constexpr qint64 SizeReplyCap = 4096;
+
+// fsync of a folder, so that a rename into it survives a crash. Empty when done, else the cause.
+QString SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const int cause = errno;
+    ::close(fd);
+    return synced ? QString() : QString::fromLocal8Bit(std::strerror(cause));
+}
+
+}
+
+struct FtpClient::Transfer {
+    QIODevice* sink = nullptr; // where the data goes; null discards it
+    QString sinkName;          // the sink as errors name it
+    qint64 cap = 0;
+    qint64 received = 0;
+    bool capExceeded = false;
+    bool writeFailed = false;
+    Progress progress;
+    std::exception_ptr thrown; // from the progress callback, rethrown once curl has returned
+};
+
+size_t FtpClient::WriteChunk(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const qint64 length = static_cast<qint64>(size * count);
+    // Any return other than the length makes curl abort the transfer.
+    if (t->received + length > t->cap) {
+        t->capExceeded = true;
+        return 0;
+    }
+    if (t->sink && t->sink->write(data, length) != length) {
+        t->writeFailed = true;
+        return 0;
+    }
+    t->received += length;
+    return static_cast<size_t>(length);
+}
+
+int FtpClient::ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->progress)
+        return 0;
+    // No exception may cross libcurl's C frames.
+    try {
+        t->progress(t->received);
+    } catch (...) {
+        t->thrown = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+FtpClient::FtpClient(const FtpAccess& access, const FtpTimeouts& timeouts)
+    : m_access(access), m_timeouts(timeouts)
+{
+}
+
+QString FtpClient::server() const { return m_access.host + QLatin1Char(':') + QString::number(m_access.port); }
+
+void FtpClient::Prepare(const QString& path, Transfer& transfer)
+{
+    QUrl base;
+    base.setScheme(QStringLiteral("ftp"));
+    base.setHost(m_access.host);
+    base.setPort(m_access.port);
+    if (!base.isValid() || base.host().isEmpty())
+        throw FtpError(server(), QStringLiteral("invalid server name"));
+    // Each path segment fully percent-encoded: a ";" left as is would pass a ";type=" to curl.
+    QByteArray url = base.toEncoded() + '/';
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            url += '/';
+        url += QUrl::toPercentEncoding(segments.at(i));
+    }
+
+    CURL* h = m_curl.get();
+    // Reset keeps the open connection: every request starts from the same option set.
+    curl_easy_reset(h);
+    m_error[0] = '\0';
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_USERNAME, m_access.user.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, m_access.password.toUtf8().constData());
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connectMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_timeouts.responseSecs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_timeouts.lowSpeedBytes));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeouts.lowSpeedSecs));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteChunk);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ReportProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+}
+
+void FtpClient::Perform(const QString& path, Transfer& transfer)
+{
+    const CURLcode rc = curl_easy_perform(m_curl.get());
+    if (transfer.thrown)
+        std::rethrow_exception(transfer.thrown);
+    if (transfer.capExceeded)
+        throw FtpError(server(), path + QStringLiteral(": the server sent more than %1 bytes").arg(transfer.cap));
+    if (transfer.writeFailed)
+        throw FtpError(server(), transfer.sinkName + QLatin1String(": ") + transfer.sink->errorString());
+    if (rc != CURLE_OK) {
+        const QString cause = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(rc));
+        throw FtpError(server(), path + QLatin1String(": ") + cause);
+    }
+}
+
+QList<FtpEntry> FtpClient::List(const QString& folder)
+{
+    QByteArray reply;
+    QBuffer buffer(&reply);
+    buffer.open(QIODevice::WriteOnly);
+    Transfer t;
+    t.sink = &buffer;
+    t.sinkName = folder;
+    t.cap = ListingCap;
+    Prepare(folder, t);
+    curl_easy_setopt(m_curl.get(), CURLOPT_CUSTOMREQUEST, "MLSD");
+    Perform(folder, t);
+    return ParseMlsd(reply);
+}
+
+qint64 FtpClient::Size(const QString& path)
+{
+    Transfer t;
+    t.cap = SizeReplyCap;
+    Prepare(path, t);
+    curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L);
+    Perform(path, t);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(m_curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        return -1;
+    return length;
+}
+
+void FtpClient::Download(const QString& path, const QString& localFile, qint64 maxBytes, const Progress& progress)
+{
+    QSaveFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FtpError(server(), localFile + QLatin1String(": ") + file.errorString());
+    Transfer t;
+    t.sink = &file;
+    t.sinkName = localFile;
+    t.cap = maxBytes;
+    t.progress = progress;
+    Prepare(path, t);
+    Perform(path, t);
+    if (!file.commit())
+        throw FtpError(server(), localFile + QLatin1String(": ") + file.errorString());
+    const QString folder = QFileInfo(localFile).absolutePath();
+    const QString notSynced = SyncFolder(folder);
+    if (!notSynced.isEmpty())
+        throw FtpError(server(), folder + QLatin1String(": ") + notSynced);
+    if (progress)
+        progress(t.received);
+}

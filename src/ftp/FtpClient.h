@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AccessSettings.h"
+#include "CurlHandle.h"
+#include "FtpListing.h"
+
+#include <QString>
+#include <functional>
+
+// Limits that keep an unreachable or stalled server from hanging the program.
+struct FtpTimeouts {
+    int connectMs = 5000;     // TCP connect and login
+    int responseSecs = 20;    // longest wait for any reply of the server
+    int lowSpeedBytes = 1;    // a transfer slower than this many bytes a second ...
+    int lowSpeedSecs = 20;    // ... for this long is abandoned
+};
+
+// FTP client of the DLL server: passive mode, binary transfers, no proxy. All requests of one
+// client share one curl handle, so they run over one control connection, opened by the first
+// request and closed with the client. Every failure is an FtpError naming the server and the cause.
+class FtpClient {
+public:
+    // Bytes received so far; called often during a download (also while it waits), so the caller
+    // can pump its message queue there.
+    using Progress = std::function<void(qint64 bytes)>;
+
+    explicit FtpClient(const FtpAccess& access, const FtpTimeouts& timeouts = {});
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // "host:port", as errors name the server.
+    QString server() const;
+
+    // MLSD listing of folder ("a/b/", relative to the login folder).
+    QList<FtpEntry> List(const QString& folder);
+    // Size of the file at path by the SIZE command; -1 when the server tells none.
+    qint64 Size(const QString& path);
+    // Downloads path into localFile through a temporary file in localFile's folder that replaces
+    // localFile only when complete. More than maxBytes from the server aborts the download.
+    void Download(const QString& path, const QString& localFile, qint64 maxBytes, const Progress& progress = {});
+
+private:
+    struct Transfer;
+
+    void Prepare(const QString& path, Transfer& transfer);
+    void Perform(const QString& path, Transfer& transfer);
+    static size_t WriteChunk(char* data, size_t size, size_t count, void* user);
+    static int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    CurlHandle m_curl;
+    FtpAccess m_access;
+    FtpTimeouts m_timeouts;
+    char m_error[CURL_ERROR_SIZE] = {};
+};

@@ -1,0 +1,209 @@
+#include "FtpClient.h"
+#include "FtpError.h"
+#include "FtpFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace {
+
+const QString Folder = QStringLiteral("Korvet5100/SYSTEM32/");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray RandomBytes(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator gen(5100);
+    for (auto& c : b)
+        c = static_cast<char>(gen.generate());
+    return b;
+}
+
+}
+
+class TestFtpClient : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FtpFixture> m_server;
+    std::unique_ptr<QTemporaryDir> m_local;
+
+    QString LocalFile(const QString& name) const { return m_local->filePath(name); }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<FtpFixture>();
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        m_local = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_local->isValid());
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        m_local.reset();
+    }
+
+    void listing()
+    {
+        const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::utc());
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("kor.dll"), QByteArray(1234, 'k'), when));
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("empty.dll"), {}, when.addYears(-30)));
+        QVERIFY(m_server->addFolder(Folder + QStringLiteral("sub")));
+
+        FtpClient ftp(m_server->access());
+        QList<FtpEntry> entries = ftp.List(Folder);
+        std::sort(entries.begin(), entries.end(), [](const FtpEntry& a, const FtpEntry& b) { return a.name < b.name; });
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].name, QStringLiteral("empty.dll"));
+        QCOMPARE(entries[0].size, 0);
+        QCOMPARE(entries[0].modified, when.addYears(-30));
+        QCOMPARE(entries[1].name, QStringLiteral("kor.dll"));
+        QCOMPARE(entries[1].size, 1234);
+        QCOMPARE(entries[1].modified, when);
+        QCOMPARE(entries[1].type, QStringLiteral("file"));
+        QCOMPARE(entries[2].name, QStringLiteral("sub"));
+        QCOMPARE(entries[2].type, QStringLiteral("dir"));
+        // The same connection serves the next request.
+        QCOMPARE(ftp.Size(Folder + QStringLiteral("kor.dll")), 1234);
+    }
+
+    void download_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("targetExists");
+
+        // Line ends and NUL bytes come through unchanged only in binary mode.
+        QTest::newRow("binary bytes") << QStringLiteral("a.dll") << QByteArray("MZ\r\n\0\n\r\x1a\xff tail", 13) << false;
+        QTest::newRow("replaces an old copy") << QStringLiteral("b.dll") << QByteArray("new bytes") << true;
+        QTest::newRow("large") << QStringLiteral("big.dll") << RandomBytes(3 * 1024 * 1024 + 17) << true;
+        QTest::newRow("empty") << QStringLiteral("zero.dll") << QByteArray() << true;
+        QTest::newRow("name with URL characters") << QStringLiteral("x;type=a %41#?.dll")
+                                                  << QByteArray("A\r\nB\r\n") << false;
+    }
+
+    void download()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, targetExists);
+        QVERIFY(m_server->addFile(Folder + name, bytes));
+        const QString target = LocalFile(name);
+        if (targetExists) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the old copy, longer than some of the new ones");
+        }
+
+        QList<qint64> seen;
+        FtpClient ftp(m_server->access());
+        ftp.Download(Folder + name, target, bytes.size(), [&seen](qint64 n) { seen << n; });
+
+        QCOMPARE(ReadAll(target), bytes);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), bytes.size());
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(QDir(m_local->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // The server sends more than the listing promised: stopped, the old copy stays, no trace left.
+    void byteCap_data()
+    {
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("one byte less") << qint64(999);
+        QTest::newRow("nothing") << qint64(0);
+    }
+
+    void byteCap()
+    {
+        QFETCH(qint64, cap);
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("a.dll"), RandomBytes(1000)));
+        const QString target = LocalFile(QStringLiteral("a.dll"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+
+        FtpClient ftp(m_server->access());
+        try {
+            ftp.Download(Folder + QStringLiteral("a.dll"), target, cap);
+            QFAIL("no error for more bytes than the cap");
+        } catch (const FtpError& e) {
+            QVERIFY2(e.cause().contains(QString::number(cap)), e.what());
+            QCOMPARE(e.server(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
+        }
+        QCOMPARE(ReadAll(target), QByteArray("old"));
+        QCOMPARE(QDir(m_local->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.dll")});
+        // The client is still usable after the aborted transfer.
+        QCOMPARE(ftp.Size(Folder + QStringLiteral("a.dll")), 1000);
+    }
+
+    void missingRemoteFile()
+    {
+        QVERIFY(m_server->addFolder(Folder));
+        const QString target = LocalFile(QStringLiteral("gone.dll"));
+        FtpClient ftp(m_server->access());
+        try {
+            ftp.Download(Folder + QStringLiteral("gone.dll"), target, 100);
+            QFAIL("no error for a missing file");
+        } catch (const FtpError& e) {
+            QVERIFY2(e.cause().contains(QStringLiteral("gone.dll")), e.what());
+        }
+        QVERIFY(QDir(m_local->path()).isEmpty(QDir::Files | QDir::Hidden));
+    }
+
+    // Unreachable, silent or refusing servers fail quickly, naming the server and never the password.
+    void serverFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("nothing listens") << QStringLiteral("closed");
+        QTest::newRow("no greeting") << QStringLiteral("silent");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+    }
+
+    void serverFailures()
+    {
+        QFETCH(QString, kind);
+        SilentServer silent;
+        FtpAccess access = m_server->access();
+        if (kind == QLatin1String("closed"))
+            access.port = ClosedPort();
+        else if (kind == QLatin1String("silent"))
+            access.port = silent.port();
+        else
+            access.password = QStringLiteral("Zle;Haslo@2");
+        FtpTimeouts quick;
+        quick.connectMs = 1500;
+        quick.responseSecs = 2;
+
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            FtpClient(access, quick).List(Folder);
+            QFAIL("no error");
+        } catch (const FtpError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(access.port)), e.what());
+            QVERIFY2(!e.cause().isEmpty(), e.what());
+            QVERIFY2(!text.contains(access.password), e.what());
+        }
+        // pyftpdlib answers a wrong password after 3 s; everything else well within the limits.
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFtpClient)
+#include "tst_ftpclient.moc"

@@ -1,0 +1,67 @@
+#include "FtpListing.h"
+
+#include <QTest>
+
+// Entries as one line each, so that a failure shows every field.
+static QStringList Described(const QList<FtpEntry>& entries)
+{
+    QStringList out;
+    for (const FtpEntry& e : entries)
+        out << QStringLiteral("%1|%2|%3|%4").arg(e.name).arg(e.size).arg(e.modified.toString(Qt::ISODate), e.type);
+    return out;
+}
+
+class TestFtpListing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A zone with summer time, so that a time read as local text could fall into its gap.
+        qputenv("TZ", "Europe/Warsaw");
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("file") << QByteArray("type=file;size=1234;modify=20240305140709;perm=r; kor.dll\r\n")
+                              << QStringList{QStringLiteral("kor.dll|1234|2024-03-05T14:07:09Z|file")};
+        QTest::newRow("folder and parent left out")
+            << QByteArray("type=cdir;modify=20240101000000; .\r\ntype=pdir;modify=20240101000000; ..\r\n"
+                          "type=file;size=1;modify=20240101000000; a.dll\r\n")
+            << QStringList{QStringLiteral("a.dll|1|2024-01-01T00:00:00Z|file")};
+        QTest::newRow("bare dot names left out") << QByteArray(" .\r\n ..\r\n") << QStringList{};
+        QTest::newRow("name with spaces and semicolons")
+            << QByteArray("type=file;size=5;modify=20240101000000; my lib;v2 .dll\r\n")
+            << QStringList{QStringLiteral("my lib;v2 .dll|5|2024-01-01T00:00:00Z|file")};
+        QTest::newRow("fraction of a second dropped")
+            << QByteArray("type=file;size=2;modify=20231231235959.987; b.dll\r\n")
+            << QStringList{QStringLiteral("b.dll|2|2023-12-31T23:59:59Z|file")};
+        QTest::newRow("facts in any case") << QByteArray("Type=File;Size=7;Modify=20240229120000; c.dll\n")
+                                           << QStringList{QStringLiteral("c.dll|7|2024-02-29T12:00:00Z|file")};
+        QTest::newRow("no facts") << QByteArray(" bare.dll\r\n") << QStringList{QStringLiteral("bare.dll|-1||")};
+        QTest::newRow("malformed size and date")
+            << QByteArray("type=file;size=x1;modify=2024; d.dll\r\n") << QStringList{QStringLiteral("d.dll|-1||file")};
+        QTest::newRow("sub-folder kept with its type")
+            << QByteArray("type=dir;sizd=4096;modify=20240101000000; sub\r\n")
+            << QStringList{QStringLiteral("sub|-1|2024-01-01T00:00:00Z|dir")};
+        QTest::newRow("UTF-8 name") << QByteArray("type=file;size=3;modify=20240101000000; \xc5\x82\xc3\xb3" "d\xc5\xba.dll\r\n")
+                                    << QStringList{QStringLiteral("łódź.dll|3|2024-01-01T00:00:00Z|file")};
+        // 02:30 does not exist in Central Europe on that day; as UTC it is an ordinary time.
+        QTest::newRow("hour skipped by local summer time")
+            << QByteArray("type=file;size=1;modify=20240331023000; e.dll\r\n")
+            << QStringList{QStringLiteral("e.dll|1|2024-03-31T02:30:00Z|file")};
+    }
+
+    void parse()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, expected);
+        QCOMPARE(Described(ParseMlsd(reply)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFtpListing)
+#include "tst_ftplisting.moc"
