@@ -10,7 +10,8 @@
 //   KOR5100_FTP        ftp://user:password@host:port/  (each part given replaces the built-in one).
 // A key whose final value is empty is left out of the catalogue list, so that libpq's own
 // environment (PGHOST, PGPORT, PGUSER, PGPASSWORD, ...) and ~/.pgpass apply to it; an override
-// "password=" therefore drops a built-in password.
+// "password=''" therefore drops a built-in password (as in libpq, blanks after "=" are skipped, so
+// an empty value is written '' unless it ends the text).
 //
 // Credentials never appear in a message, a log line or an error text: use SafeDescription.
 
