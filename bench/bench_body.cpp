@@ -3,9 +3,11 @@
 //   read:  a plain libpq binary "select body" written to a file, and psql's hex export
 //          (psql -Atc "select body ..." > file);
 //   write: a plain libpq binary "update ... set body=$1" from the file read into memory.
-// Every measurement runs in a fresh process (this binary re-executed in a mode, or psql), and its
-// peak memory is the child's maximum resident set (wait4's ru_maxrss = VmHWM). Memory is shown above
-// an idle process of the same kind (connected, nothing read).
+// Every measurement runs in a fresh process (this binary re-executed in a mode, or psql). Peak
+// memory: our children report their own VmHWM (/proc/self/status); psql's is measured by
+// /usr/bin/time (-f %M) when it is installed. (wait4's ru_maxrss is not used for that: a process
+// started with posix_spawn inherits the parent's resident size as the floor of its maximum.)
+// Memory is shown above an idle process of the same kind (connected, nothing read).
 //
 // Usage (under pg_virtualenv or with PG* set; scripts/bench does both):
 //   bench_body [--size-mb N] [--slice-mb N]
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -54,7 +57,20 @@ PgConnection::Parameters benchParams()
     return {{QStringLiteral("dbname"), QString::fromLatin1(BenchDb)}};
 }
 
-// ---- child modes: each prints "<operation ms> <bytes>" on stdout
+// The peak resident set of this process (VmHWM) in KB; 0 when unknown.
+qint64 ownPeakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// ---- child modes: each prints "<operation ms> <bytes> <VmHWM KB>" on stdout
 
 int childMode(const QString& mode, const QStringList& args)
 {
@@ -114,8 +130,8 @@ int childMode(const QString& mode, const QStringList& args)
     } catch (const EDatabaseError& e) {
         die(e.className() + QStringLiteral(": ") + e.message());
     }
-    std::printf("%lld %lld\n", static_cast<long long>(timer.isValid() ? timer.elapsed() : 0),
-                static_cast<long long>(bytes));
+    std::printf("%lld %lld %lld\n", static_cast<long long>(timer.isValid() ? timer.elapsed() : 0),
+                static_cast<long long>(bytes), static_cast<long long>(ownPeakKb()));
     return 0;
 }
 
@@ -178,11 +194,33 @@ Run spawn(const QStringList& argv, const QString& outFile, QByteArray* stdoutTex
     if (stdoutText)
         *stdoutText = text;
     const QList<QByteArray> parts = text.trimmed().split(' ');
-    if (parts.size() == 2) {
+    if (parts.size() == 3) {
         run.opMs = parts[0].toDouble();
         run.bytes = parts[1].toLongLong();
+        if (parts[2].toLongLong() > 0)
+            run.maxRssKb = parts[2].toLongLong();
     }
     return run;
+}
+
+// psql with its peak memory measured by /usr/bin/time when installed.
+bool haveTime() { return QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable(); }
+
+Run psql(const QString& sql, const QString& outFile, const QString& timeFile)
+{
+    QStringList argv{QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-d"), QLatin1String(BenchDb),
+                     QStringLiteral("-Atc"), sql};
+    if (haveTime())
+        argv = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("%M"),
+                           QStringLiteral("-o"), timeFile}
+               + argv;
+    Run r = spawn(argv, outFile);
+    if (haveTime()) {
+        QFile f(timeFile);
+        if (f.open(QIODevice::ReadOnly))
+            r.maxRssKb = f.readAll().trimmed().split('\n').last().toLongLong();
+    }
+    return r;
 }
 
 Run self(const QString& mode, qint64 id, const QString& path, qint64 slice)
@@ -293,20 +331,17 @@ int parent(int sizeMb, qint64 slice)
     const Run write = self(QStringLiteral("write"), id, source, slice);
     const Run read = self(QStringLiteral("read"), id, ours, slice);
     const Run rawRead = self(QStringLiteral("libpq-read"), id, raw, slice);
-    const Run psqlIdle = spawn({QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-d"), QLatin1String(BenchDb),
-                                QStringLiteral("-Atc"), QStringLiteral("select 1")},
-                               hex);
-    const Run psqlRead =
-        spawn({QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-d"), QLatin1String(BenchDb),
-               QStringLiteral("-Atc"), QStringLiteral("select body from env.\"PLKS0000\" where id=%1").arg(id)},
-              hex);
+    const QString timeFile = tmp.filePath(QStringLiteral("time.txt"));
+    const Run psqlIdle = psql(QStringLiteral("select 1"), hex, timeFile);
+    const Run psqlRead = psql(QStringLiteral("select body from env.\"PLKS0000\" where id=%1").arg(id), hex, timeFile);
 
     const bool oursOk = md5Of(ours) == sourceMd5;
     const bool rawOk = md5Of(raw) == sourceMd5;
     const qint64 hexSize = QFileInfo(hex).size();
 
-    std::printf("idle process: ours %.1f MB, plain libpq %.1f MB, psql %.1f MB\n\n", mb(idle.maxRssKb),
-                mb(rawIdle.maxRssKb), mb(psqlIdle.maxRssKb));
+    std::printf("idle process: ours %.1f MB, plain libpq %.1f MB, psql %.1f MB%s\n\n", mb(idle.maxRssKb),
+                mb(rawIdle.maxRssKb), mb(psqlIdle.maxRssKb),
+                haveTime() ? "" : " (no /usr/bin/time: psql figures have the parent's size as floor)");
     std::printf("read %d MB body into a file:\n", sizeMb);
     row("readBodyToFile (catalogue layer)", read, idle.maxRssKb, size);
     row("plain libpq binary select", rawRead, rawIdle.maxRssKb, size);
