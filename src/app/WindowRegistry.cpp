@@ -1,0 +1,63 @@
+#include "WindowRegistry.h"
+
+#include "Sys_Strt.h"
+#include "Unv_DM.h"
+#include "Unv_Info.h"
+#include "Unv_LBox.h"
+#include "Unv_Memq.h"
+#include "Unv_OPas.h"
+#include "Unv_Wait.h"
+#include "Unv_WaitS.h"
+#include "Unv_ZKat.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Static storage: the data module is destroyed (and the catalogue disconnected) also when the
+// program is halted at once, as the process's exit runs static destructors.
+std::unique_ptr<TUnvFDM> dataModule;
+struct Created {
+    QWidget* window;
+    std::function<void()> forget; // clears the unit's global pointer
+};
+std::vector<Created> windows;
+
+template <typename T, typename... Args>
+T* create(T*& instance, Args&&... args)
+{
+    instance = new T(std::forward<Args>(args)...);
+    windows.push_back({instance, [&instance] { instance = nullptr; }});
+    return instance;
+}
+
+}
+
+void CreateWindows()
+{
+    // The data module first: every window may reach the catalogue from its constructor on.
+    dataModule = std::make_unique<TUnvFDM>();
+    TSysFStrt* mainForm = create(SysFStrt);
+    create(UnvFOPas);
+    create(UnvFZKat);
+    create(UnvFMemq);
+    create(UnvFWait, mainForm);
+    create(UnvFInfo);
+    create(UnvFWaitS, mainForm);
+    create(UnvFLBox);
+}
+
+void DestroyWindows()
+{
+    while (!windows.empty()) {
+        Created& last = windows.back();
+        delete last.window;
+        last.forget();
+        windows.pop_back();
+    }
+    dataModule.reset();
+}

@@ -1,0 +1,143 @@
+#include "ClickableLabel.h"
+#include "DhExch.h"
+#include "Sys_Strt.h"
+#include "TestSeams.h"
+#include "Unv_OPas.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// The start screen's ways on, with the real password dialog driven by keys.
+class TestStartScreen : public QObject {
+    Q_OBJECT
+
+private:
+    TestSeams* seams = nullptr;
+    QTimer poller;
+    QString pendingText;
+    Qt::Key pendingKey = Qt::Key_End;
+    bool dialogShown = false;
+
+    // Answers the next password dialog: types text and presses key (End accepts, Esc cancels).
+    void answerDialog(const QString& text, Qt::Key key)
+    {
+        dialogShown = false;
+        pendingText = text;
+        pendingKey = key;
+        poller.start(10);
+    }
+
+    void typeWhenShown()
+    {
+        if (QApplication::activeModalWidget() != UnvFOPas)
+            return;
+        poller.stop();
+        dialogShown = true;
+        QTest::keyClicks(UnvFOPas->Ed_Pass, pendingText);
+        QTest::keyClick(UnvFOPas->Ed_Pass, pendingKey);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        seams = new TestSeams;
+        connect(&poller, &QTimer::timeout, this, &TestStartScreen::typeWhenShown);
+        InitDhExch(QCoreApplication::applicationFilePath());
+        CreateWindows();
+        SysFStrt->show();
+    }
+
+    void cleanupTestCase()
+    {
+        DestroyWindows();
+        delete seams;
+    }
+
+    void init()
+    {
+        poller.stop();
+        seams->prompter.clear();
+        seams->platform.halts.clear();
+        seams->platform.keys = {};
+    }
+
+    void showsHeaderAndVersion()
+    {
+        QCOMPARE(SysFStrt->L_Nag->text(), QStringLiteral("11.2/32bit"));
+        const QString ver = SysFStrt->L_Ver->text();
+        QVERIFY2(ver.startsWith(QStringLiteral("ver.: ")) && ver.contains(QStringLiteral("  z dn.: "))
+                     && ver.endsWith(QLatin1Char('*')),
+                 qPrintable(ver));
+        QCOMPARE(SysFStrt->Pn_Dalej->text(), QStringLiteral("DALEJ  >>"));
+        QCOMPARE(SysFStrt->Pn_Wyj->text(), QStringLiteral("WYJDŹ"));
+        QCOMPARE(SysFStrt->Label3->text(), QStringLiteral("Update"));
+    }
+
+    void dalejPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("right password") << QStringLiteral("demo5100") << int(Qt::Key_End) << false;
+        QTest::newRow("right password, blanks around") << QStringLiteral("  demo5100 ") << int(Qt::Key_End) << false;
+        QTest::newRow("wrong password") << QStringLiteral("demo") << int(Qt::Key_End) << true;
+        QTest::newRow("cancelled") << QStringLiteral("demo5100") << int(Qt::Key_Escape) << true;
+    }
+
+    // A refused or cancelled password ends the program (exit code 0) after its message.
+    void dalejPassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(bool, refused);
+        answerDialog(typed, Qt::Key(key));
+        QTest::mouseClick(SysFStrt->Pn_Dalej, Qt::LeftButton);
+        QVERIFY(dialogShown);
+        if (refused) {
+            QCOMPARE(seams->prompter.texts(), QStringList{QStringLiteral("Niewłaściwa autoryzacja !")});
+            QCOMPARE(seams->platform.halts, QList<int>{0});
+        } else {
+            QVERIFY(seams->prompter.texts().isEmpty());
+            QVERIFY(seams->platform.halts.isEmpty());
+        }
+    }
+
+    // "Update" with a refused password stays silent and keeps the program running.
+    void updateRefusedStaysSilent()
+    {
+        answerDialog(QStringLiteral("nope"), Qt::Key_End);
+        QTest::mouseClick(SysFStrt->Label3, Qt::LeftButton);
+        QVERIFY(dialogShown);
+        QVERIFY(seams->prompter.texts().isEmpty());
+        QVERIFY(seams->platform.halts.isEmpty());
+        QVERIFY(SysFStrt->isVisible());
+    }
+
+    // Ctrl+Shift with Scroll Lock on skips the dialog.
+    void serviceKeysSkipTheDialog()
+    {
+        seams->platform.keys = {true, true, true, false};
+        for (ClickableLabel* way : {SysFStrt->Pn_Dalej, SysFStrt->Label3}) {
+            answerDialog(QString(), Qt::Key_Escape);
+            QTest::mouseClick(way, Qt::LeftButton);
+            poller.stop();
+            QVERIFY(!dialogShown);
+        }
+        QVERIFY(seams->prompter.texts().isEmpty());
+        QVERIFY(seams->platform.halts.isEmpty());
+    }
+
+    void exitEndsTheProgram()
+    {
+        QTest::mouseClick(SysFStrt->Pn_Wyj, Qt::LeftButton);
+        QCOMPARE(seams->platform.halts, QList<int>{0});
+    }
+};
+
+QTEST_MAIN(TestStartScreen)
+#include "tst_startscreen.moc"
