@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 // Runs `action` on the next modal window of type T once it is shown and active, from inside the
 // modal loop of whatever call opens it. Gives up (and fails the test) after five seconds.
@@ -39,22 +38,22 @@ void WhenModal(std::function<void(T*)> action)
     poll->start(10);
 }
 
-// Closes every modal window that appears within `ms` milliseconds; the counter tells how many did.
-inline std::shared_ptr<int> CountModals(int ms = 2000)
-{
-    auto count = std::make_shared<int>(0);
-    auto* poll = new QTimer;
-    const QDeadlineTimer deadline(ms);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, count] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            ++*count;
-            w->close();
-        }
-        if (deadline.hasExpired()) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-    return count;
-}
+// While it lives, closes every modal window that appears and counts them.
+class ModalCounter {
+public:
+    ModalCounter()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                ++m_count;
+                w->close();
+            }
+        });
+        m_poll.start(10);
+    }
+    int count() const { return m_count; }
+
+private:
+    QTimer m_poll;
+    int m_count = 0;
+};
