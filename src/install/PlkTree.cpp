@@ -24,6 +24,8 @@ PlkTree PlkTree::Build(RowSet& rows)
     PlkTree tree;
     const QString none = QStringLiteral("-1");
     addNode(tree, -1, {QStringLiteral("Instalacje :"), {}, pnkRoot, none, none, none, -1, 24}, plvRoot);
+    if (!rows.isOpen())
+        return tree;
 
     // The first row always opens a company, a system and an option: the design's "-1" starting
     // values could match a real row and leave the option without a parent.

@@ -40,7 +40,8 @@ public:
     // Walks rows from the first to the last (fields firm, syst, opcja, id). A new company starts
     // when firm changes, a new system when firm + syst changes, a new option when firm + syst +
     // opcja changes: the texts are compared concatenated, so "A"+"BC" followed by "AB"+"C" gives a
-    // new company and keeps the earlier system node for the option.
+    // new company and keeps the earlier system node for the option. A closed row set (its
+    // statement failed) gives the root alone.
     static PlkTree Build(RowSet& rows);
 
     // The root's first child (the first company); -1 when the table was empty.

@@ -6,6 +6,8 @@
 QStringList TodoListingLines(RowSet& options)
 {
     QStringList out;
+    if (!options.isOpen()) // the statement failed: an empty listing
+        return out << QStringLiteral("  ") << QStringLiteral("  ");
     for (options.first(); !options.eof(); options.next()) {
         const QStringList lines = NoteLines(FieldStr(options, QStringLiteral("todo")));
         if (!lines.isEmpty()) {

@@ -1,0 +1,677 @@
+#include "Sys_PPlk.h"
+
+#include "CatalogueOps.h"
+#include "ClickableLabel.h"
+#include "DatasetModel.h"
+#include "DateTimeText.h"
+#include "DesktopShortcut.h"
+#include "DhExch.h"
+#include "FileInstall.h"
+#include "FileRoutines.h"
+#include "MessageRoutines.h"
+#include "OptionIcon.h"
+#include "Platform.h"
+#include "QueryHelpers.h"
+#include "Str_LFtp.h"
+#include "Sys_PPlkNotes.h"
+#include "TextRoutines.h"
+#include "TodoListing.h"
+#include "Unv_DM.h"
+#include "Unv_Memq.h"
+#include "Unv_WaitS.h"
+#include "WidgetLook.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TSysFPPlk* SysFPPlk = nullptr;
+
+namespace {
+
+const QColor LinkColour(0x49, 0x5B, 0x98);
+const QString IconFileName = QStringLiteral("Kor5100.ico");
+// The grid's display format of sizes; its 0 is a digit place filled like #.
+const QString SizeMask = QStringLiteral("## ### ### ##0");
+
+PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
+
+ClickableLabel* linkLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new ClickableLabel(text, parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    TextColour(l, LinkColour);
+    return l;
+}
+
+QLabel* label(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QCheckBox* checkBox(const QString& name, const QString& text, bool checked, QWidget* parent)
+{
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    c->setChecked(checked);
+    return c;
+}
+
+QToolButton* speedButton(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    return b;
+}
+
+QLineEdit* lineEdit(const QString& name, int maxLength, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QString sizeText(const QVariant& v)
+{
+    return v.isNull() ? QString() : FormatMask(v.toString(), QString(SizeMask).replace(QLatin1Char('0'), QLatin1Char('#')));
+}
+
+}
+
+TSysFPPlk::TSysFPPlk(QWidget* parent)
+    : QDialog(parent), QEnv_(catalogue(), QStringLiteral("QEnv_")), QSys_(catalogue(), QStringLiteral("QSys_")),
+      QPlks_(catalogue(), QStringLiteral("QPlks_"))
+{
+    setObjectName(QStringLiteral("SysFPPlk"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("INSTALATOR  PROGRAMÓW  UPG"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    QStyle* style = QApplication::style();
+    ImgList = {style->standardIcon(QStyle::SP_ComputerIcon), style->standardIcon(QStyle::SP_DirHomeIcon),
+               style->standardIcon(QStyle::SP_DirIcon), style->standardIcon(QStyle::SP_FileIcon)};
+
+    Pn_Left = makeLeftPanel();
+
+    Pn_Right = new QWidget(this);
+    Pn_Right->setObjectName(QStringLiteral("Pn_Right"));
+    Panel7 = new QWidget(Pn_Right);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
+    L_Aktual = linkLabel(QStringLiteral("L_Aktual"), QStringLiteral("Monitor"), Panel7);
+    L_Aktual->hide(); // the update monitor opens from here once it is part of the program
+    auto* strip = new QHBoxLayout(Panel7);
+    strip->setContentsMargins(4, 2, 8, 2);
+    strip->addStretch(1);
+    strip->addWidget(L_Aktual);
+
+    Pn_Top = new QWidget(Pn_Right);
+    Pn_Top->setObjectName(QStringLiteral("Pn_Top"));
+    L_PFirm = label(QStringLiteral("L_PFirm"), {}, Pn_Top);
+    L_PSyst = label(QStringLiteral("L_PSyst"), {}, Pn_Top);
+    QFont bold = L_PSyst->font();
+    bold.setBold(true);
+    L_PSyst->setFont(bold);
+    L_POpc = label(QStringLiteral("L_POpc"), {}, Pn_Top);
+    auto* props = new QHBoxLayout(Pn_Top);
+    props->addWidget(L_PFirm);
+    props->addWidget(L_PSyst);
+    props->addWidget(L_POpc);
+    props->addStretch(1);
+
+    Y_Ntbk = new QTabWidget(Pn_Right);
+    Y_Ntbk->setObjectName(QStringLiteral("Y_Ntbk"));
+    FillWith(Y_Ntbk, QColor(0xEE, 0xEE, 0xEE));
+    TSh_Opis = new TNotePage(QStringLiteral("Rch_Opis"), QStringLiteral("LMDDBNavigator2"), Y_Ntbk);
+    TSh_Opis->setObjectName(QStringLiteral("TSh_Opis"));
+    TSh_todo = new TNotePage(QStringLiteral("Rch_Todo"), QStringLiteral("LMDDBNavigator1"), Y_Ntbk);
+    TSh_todo->setObjectName(QStringLiteral("TSh_todo"));
+    TSh_todo->editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Y_Ntbk->addTab(makeMainPage(), QStringLiteral("Main"));
+    Y_Ntbk->addTab(makeParamPage(), QStringLiteral(" Param "));
+    Y_Ntbk->addTab(TSh_Opis, QStringLiteral(" Opis "));
+    Y_Ntbk->addTab(makeFilesPage(), QStringLiteral("Pliki"));
+    Y_Ntbk->addTab(TSh_todo, QStringLiteral("ToDo "));
+    Y_Ntbk->setCurrentWidget(TSh_pliki);
+
+    auto* right = new QVBoxLayout(Pn_Right);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(Panel7);
+    right->addWidget(Pn_Top);
+    right->addWidget(Y_Ntbk, 1);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(Pn_Left);
+    splitter->addWidget(Pn_Right);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    resize(980, 620);
+
+    for (TNavigator* nav : {Navig, TSh_Opis->navigator, TSh_todo->navigator}) {
+        connect(nav->postButton, &QToolButton::clicked, this, &TSysFPPlk::PostOption);
+        connect(nav->cancelButton, &QToolButton::clicked, this, &TSysFPPlk::CancelOption);
+    }
+    for (QToolButton* b : {TSh_todo->navigator->postButton, TSh_todo->navigator->cancelButton})
+        connect(b, &QToolButton::clicked, this, &TSysFPPlk::LMDDBNavigator1NavBtnClick);
+    ShowOption();
+}
+
+TSysFPPlk::~TSysFPPlk() = default;
+
+QWidget* TSysFPPlk::makeLeftPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Pn_Left"));
+
+    L_Todo = linkLabel(QStringLiteral("L_Todo"), QStringLiteral("ToDo"), panel);
+    connect(L_Todo, &ClickableLabel::clicked, this, &TSysFPPlk::L_TodoClick);
+
+    VxT = new QTreeWidget(panel);
+    VxT->setObjectName(QStringLiteral("VxT"));
+    VxT->setColumnCount(1);
+    VxT->setHeaderHidden(true);
+    VxT->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Only a mouse click loads an option: keyboard moves change the current item without itemClicked.
+    connect(VxT, &QTreeWidget::itemClicked, this, &TSysFPPlk::VxTNodeClick);
+    connect(VxT, &QTreeWidget::customContextMenuRequested, this, &TSysFPPlk::ppMenuPopup);
+
+    ppMenu = new QMenu(this);
+    ppMenu->setObjectName(QStringLiteral("ppMenu"));
+    WWyWaciwoci1 = ppMenu->addAction(QStringLiteral("Wł/Wył Właściwości"));
+    WWyWaciwoci1->setObjectName(QStringLiteral("WWyWaciwoci1"));
+    connect(WWyWaciwoci1, &QAction::triggered, this, &TSysFPPlk::WWyWaciwoci1Click);
+
+    L_Dat = label(QStringLiteral("L_Dat"), {}, panel);
+    TextColour(L_Dat, Qt::gray);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(L_Todo);
+    layout->addWidget(VxT, 1);
+    layout->addWidget(L_Dat);
+    return panel;
+}
+
+QWidget* TSysFPPlk::makeMainPage()
+{
+    TSh_main = new QWidget(Y_Ntbk);
+    TSh_main->setObjectName(QStringLiteral("TSh_main"));
+
+    L_Info = label(QStringLiteral("L_Info"), QStringLiteral("Wybierz program i  opcję..."), TSh_main);
+    L_Info->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
+    TextColour(L_Info, Qt::gray);
+    L_Info->hide();
+
+    GBx_System = new QGroupBox(QStringLiteral(" Opcja Systemu   "), TSh_main);
+    GBx_System->setObjectName(QStringLiteral("GBx_System"));
+    QFont italic = GBx_System->font();
+    italic.setItalic(true);
+    GBx_System->setFont(italic);
+    L_Firm = label(QStringLiteral("L_Firm"), {}, GBx_System);
+    L_Firm->setFont(PixelFont(QStringLiteral("Times New Roman"), 22));
+    L_Syst = label(QStringLiteral("L_Syst"), {}, GBx_System);
+    QFont largest = PixelFont(QStringLiteral("Tahoma"), 30);
+    largest.setBold(true);
+    L_Syst->setFont(largest);
+    L_Opcja = label(QStringLiteral("L_Opcja"), {}, GBx_System);
+    L_Opcja->setFont(PixelFont(QStringLiteral("Tahoma"), 18));
+    L_Stat = label(QStringLiteral("L_Stat"), QStringLiteral("-----"), GBx_System);
+    auto* box = new QVBoxLayout(GBx_System);
+    box->addWidget(L_Firm);
+    box->addWidget(L_Syst);
+    box->addWidget(L_Opcja);
+    box->addWidget(L_Stat);
+    GBx_System->hide();
+
+    Pn_Inst = new QWidget(TSh_main);
+    Pn_Inst->setObjectName(QStringLiteral("Pn_Inst"));
+    SBt_Inst = speedButton(QStringLiteral("SBt_Inst"), QStringLiteral("INSTALUJ"), Pn_Inst);
+    SBt_Inst->setMinimumSize(140, 40);
+    Chx_dll = checkBox(QStringLiteral("Chx_dll"), QStringLiteral(" pobierz *.dll"), true, Pn_Inst);
+    Chx_dll->hide();
+    Chx_Prog = checkBox(QStringLiteral("Chx_Prog"), QStringLiteral(" pobierz pliki programu"), true, Pn_Inst);
+    Chx_Skrot = checkBox(QStringLiteral("Chx_Skrot"), QStringLiteral(" utwórz skrót"), true, Pn_Inst);
+    SBt_DLL = speedButton(QStringLiteral("SBt_DLL"), QStringLiteral("dlls"), Pn_Inst);
+    SBt_Progr = speedButton(QStringLiteral("SBt_Progr"), QStringLiteral("Progr"), Pn_Inst);
+    SBt_Skrot = speedButton(QStringLiteral("SBt_Skrot"), QStringLiteral("Skrót"), Pn_Inst);
+    for (QToolButton* b : {SBt_DLL, SBt_Progr, SBt_Skrot})
+        b->hide();
+    connect(SBt_Inst, &QToolButton::clicked, this, &TSysFPPlk::SBt_InstClick);
+    connect(SBt_DLL, &QToolButton::clicked, this,
+            [this] { RunStep(&TSysFPPlk::SBt_DLLClick, QStringLiteral("Problemy z instalacją DLL-s!")); });
+    connect(SBt_Progr, &QToolButton::clicked, this,
+            [this] { RunStep(&TSysFPPlk::SBt_ProgrClick, QStringLiteral("Problemy z instalacją Programu !")); });
+    connect(SBt_Skrot, &QToolButton::clicked, this,
+            [this] { RunStep(&TSysFPPlk::SBt_SkrotClick, QStringLiteral("Problemy z instalacją Skrótu !")); });
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(Chx_dll);
+    checks->addWidget(Chx_Prog);
+    checks->addWidget(Chx_Skrot);
+    auto* inst = new QHBoxLayout(Pn_Inst);
+    inst->addWidget(SBt_Inst);
+    inst->addLayout(checks);
+    inst->addWidget(SBt_DLL);
+    inst->addWidget(SBt_Progr);
+    inst->addWidget(SBt_Skrot);
+    inst->addStretch(1);
+    Pn_Inst->hide();
+
+    PBarM = new QProgressBar(TSh_main);
+    PBarM->setObjectName(QStringLiteral("PBarM"));
+    PBarM->setRange(0, 0); // marquee
+    PBarM->setTextVisible(false);
+    PBarM->setMaximumHeight(6);
+    PBarM->hide();
+
+    auto* page = new QVBoxLayout(TSh_main);
+    page->addWidget(L_Info);
+    page->addWidget(GBx_System);
+    page->addWidget(Pn_Inst);
+    page->addWidget(PBarM);
+    page->addStretch(1);
+    return TSh_main;
+}
+
+QWidget* TSysFPPlk::makeParamPage()
+{
+    LMDTabSheet1 = new QWidget(Y_Ntbk);
+    LMDTabSheet1->setObjectName(QStringLiteral("LMDTabSheet1"));
+    B_skrot = lineEdit(QStringLiteral("B_skrot"), 20, LMDTabSheet1);
+    B_Param = lineEdit(QStringLiteral("B_Param"), 50, LMDTabSheet1);
+    B_PlkExe = lineEdit(QStringLiteral("B_PlkExe"), 30, LMDTabSheet1);
+    B_Ikona = label(QStringLiteral("B_Ikona"), {}, LMDTabSheet1);
+    B_Ikona->setMinimumSize(48, 48);
+    DBText1 = label(QStringLiteral("DBText1"), {}, LMDTabSheet1);
+    TextColour(DBText1, Qt::gray);
+    Chx_Aktual = checkBox(QStringLiteral("Chx_Aktual"), QStringLiteral("  Aktualizacja progr."), false, LMDTabSheet1);
+    Navig = new TNavigator(QStringLiteral("Navig"), LMDTabSheet1);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Nazwa Skrótu : "), B_skrot);
+    form->addRow(QStringLiteral("Parametry Programu : "), B_Param);
+    form->addRow(QStringLiteral("Plik EXE : "), B_PlkExe);
+    form->addRow(QString(), B_Ikona);
+    form->addRow(QStringLiteral("Data ostat.pliku : "), DBText1);
+    form->addRow(QString(), Chx_Aktual);
+    auto* page = new QVBoxLayout(LMDTabSheet1);
+    page->addWidget(Navig, 0, Qt::AlignLeft);
+    page->addLayout(form);
+    page->addStretch(1);
+    return LMDTabSheet1;
+}
+
+QWidget* TSysFPPlk::makeFilesPage()
+{
+    TSh_pliki = new QWidget(Y_Ntbk);
+    TSh_pliki->setObjectName(QStringLiteral("TSh_pliki"));
+
+    XDBG_PLK = new QTableView(TSh_pliki);
+    XDBG_PLK->setObjectName(QStringLiteral("XDBG_PLK"));
+    XDBG_PLK->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    XDBG_PLK->setSelectionBehavior(QAbstractItemView::SelectRows);
+    XDBG_PLK->verticalHeader()->hide();
+    DSQPlks_ = new DatasetModel(&QPlks_,
+                                {{QStringLiteral("lpk"), QStringLiteral("lpk")},
+                                 {QStringLiteral("oper"), QStringLiteral("Oper")},
+                                 {QStringLiteral("kattar"), QStringLiteral("Kat_Progr")},
+                                 {QStringLiteral("naz"), QStringLiteral("Plik"), {}, true},
+                                 {QStringLiteral("data"), QStringLiteral("Data_Pliku")},
+                                 {QStringLiteral("siz"), QStringLiteral("Wielk"), sizeText},
+                                 {QStringLiteral("katsrc"), QStringLiteral("Kat_Źródł")},
+                                 {QStringLiteral("dz"), QStringLiteral("Wczytano")},
+                                 {QStringLiteral("bl"), QStringLiteral("bl"), {}, false, true}},
+                                this);
+    DSQPlks_->setObjectName(QStringLiteral("DSQPlks_"));
+    XDBG_PLK->setModel(DSQPlks_);
+
+    SBrPlk = new QWidget(TSh_pliki);
+    SBrPlk->setObjectName(QStringLiteral("SBrPlk"));
+    auto* bar = new QHBoxLayout(SBrPlk);
+    bar->setContentsMargins(2, 1, 2, 1);
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = label(QStringLiteral("SBrPlk_%1").arg(i), {}, SBrPlk);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        SBrPlkPanels.append(panel);
+        bar->addWidget(panel, 1);
+    }
+
+    auto* page = new QVBoxLayout(TSh_pliki);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(XDBG_PLK, 1);
+    page->addWidget(SBrPlk);
+    return TSh_pliki;
+}
+
+const PlkTreeNode& TSysFPPlk::NodeOf(const QTreeWidgetItem* item) const
+{
+    return Tree.nodes.at(item->data(0, Qt::UserRole).toInt());
+}
+
+// ---- lifecycle
+
+void TSysFPPlk::Run_Modul()
+{
+    UnvFWaitS->Show_Modul(QStringLiteral("Pobieranie danych..."), 1);
+    {
+        const auto closeWait = qScopeGuard([] { UnvFWaitS->Close_Modul(); });
+        Init_Console();
+        Load_Tree();
+    }
+    exec();
+}
+
+void TSysFPPlk::Init_Console()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] {
+        QGuiApplication::restoreOverrideCursor();
+        L_Stat->hide();
+    });
+    QCoreApplication::processEvents();
+    Intern = UnvFDM->IsPing();
+    QCoreApplication::processEvents();
+    setWindowTitle(QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - ") + BuildTag);
+    CheckDlls();
+    UnvFDM->Open_Envir();
+}
+
+void TSysFPPlk::CheckDlls()
+{
+    StrFLFtp->Segm = DllSegment();
+    StrFLFtp->SBt_SprwdzClick();
+}
+
+void TSysFPPlk::showEvent(QShowEvent* e)
+{
+    if (!e->spontaneous())
+        FormShow();
+    QDialog::showEvent(e);
+}
+
+void TSysFPPlk::FormShow()
+{
+    Akcept = false;
+    const QDateTime built = QFileInfo(ProgExe).lastModified();
+    L_Dat->setText(QStringLiteral("dat.: ") + DateTimeText(built) + QLatin1Char('*'));
+    ShCutNaz.clear();
+    ShCutPar.clear();
+    Pn_Top->hide();
+    Y_Ntbk->tabBar()->hide();
+}
+
+void TSysFPPlk::done(int r)
+{
+    QEnv_.close();
+    QDialog::done(r);
+}
+
+// ---- tree
+
+void TSysFPPlk::Load_Tree() { Build_Tree(!VxT->isHidden()); }
+
+void TSysFPPlk::Build_Tree(bool pVisible)
+{
+    VxT->clear();
+    AktNode = nullptr;
+    Tree = {};
+    if (!pVisible)
+        return;
+    OpenSql(QEnv_, OptionTreeSql());
+    Tree = PlkTree::Build(QEnv_);
+
+    QList<QTreeWidgetItem*> items;
+    items.reserve(Tree.nodes.size());
+    for (int i = 0; i < Tree.nodes.size(); ++i) {
+        const PlkTreeNode& node = Tree.nodes.at(i);
+        auto* item = node.parent < 0 ? new QTreeWidgetItem(VxT) : new QTreeWidgetItem(items.at(node.parent));
+        item->setText(0, node.rec.Text);
+        item->setData(0, Qt::UserRole, i);
+        item->setIcon(0, ImgList.value(node.level));
+        if (node.level == plvSystem && !node.children.isEmpty()) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        items.append(item);
+    }
+    VxT->collapseAll();
+    const int first = Tree.firstCompany();
+    VxT->setCurrentItem(first < 0 ? nullptr : items.at(first));
+}
+
+void TSysFPPlk::VxTNodeClick(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const PlkTreeNode& node = NodeOf(item);
+    GBx_System->hide();
+    Pn_Inst->hide();
+    L_Info->show();
+    QSys_.close();
+    QPlks_.close();
+    DSQPlks_->reload();
+    ShowOption();
+    if (node.level != plvOption)
+        return;
+
+    GBx_System->show();
+    Pn_Inst->show();
+    L_Info->hide();
+    OpenSql(QSys_, QStringLiteral("Select * From  env.\"STMS0000\" Where id=") + IntText(node.rec.Id));
+    ShowOption();
+    if (QSys_.isOpen()) {
+        ShCutNaz = FieldStr(QSys_, QStringLiteral("skrnaz"));
+        ShCutPar = FieldStr(QSys_, QStringLiteral("skrpar"));
+        ShCutExe = FieldStr(QSys_, QStringLiteral("plkexe"));
+        if (!QSys_.fieldByName(QStringLiteral("ikona")).asBytes().isEmpty()) {
+            QString error;
+            if (!Bitmap_To_Icon(m_icon, ProgDir + IconFileName, error))
+                ShowMsg(error);
+        }
+    }
+    OpenSql(QPlks_, OptionFilesSql(node.rec.Id));
+    DSQPlks_->reload();
+    Show_Status();
+}
+
+void TSysFPPlk::ppMenuPopup(const QPoint& pos)
+{
+    AktNode = VxT->currentItem();
+    ppMenu->popup(VxT->viewport()->mapToGlobal(pos));
+}
+
+void TSysFPPlk::WWyWaciwoci1Click()
+{
+    Pn_Top->setVisible(Pn_Top->isHidden());
+    Y_Ntbk->tabBar()->setVisible(Y_Ntbk->tabBar()->isHidden());
+}
+
+// ---- option details
+
+void TSysFPPlk::Show_Status()
+{
+    const bool open = QSys_.isOpen() && !QSys_.isEmpty();
+    auto f = [&](const char* name) { return open ? FieldStr(QSys_, QLatin1String(name)) : QString(); };
+    const QString dash = QStringLiteral("-");
+    SBrPlkPanels.at(0)->setText(f("firm") + dash + f("syst") + dash + f("opcja"));
+    SBrPlkPanels.at(1)->setText(f("firsmb") + dash + f("syssmb") + dash + f("opcsmb"));
+}
+
+void TSysFPPlk::ShowOption()
+{
+    const bool open = QSys_.isOpen() && !QSys_.isEmpty();
+    auto f = [&](const char* name) { return open ? FieldStr(QSys_, QLatin1String(name)) : QString(); };
+    L_Firm->setText(f("firm"));
+    L_PFirm->setText(f("firm"));
+    L_Syst->setText(f("syst"));
+    L_PSyst->setText(f("syst"));
+    L_Opcja->setText(f("opcja"));
+    L_POpc->setText(f("opcja"));
+    B_skrot->setText(f("skrnaz"));
+    B_Param->setText(f("skrpar"));
+    B_PlkExe->setText(f("plkexe"));
+    DBText1->setText(f("versd"));
+    Chx_Aktual->setChecked(open && FieldBool(QSys_, QStringLiteral("akt")));
+    TSh_Opis->setNote(f("opis"));
+    TSh_todo->setNote(f("todo"));
+    m_icon = open ? QImage::fromData(QSys_.fieldByName(QStringLiteral("ikona")).asBytes()) : QImage();
+    B_Ikona->setPixmap(QPixmap::fromImage(m_icon));
+    for (QWidget* w : {static_cast<QWidget*>(LMDTabSheet1), static_cast<QWidget*>(TSh_Opis),
+                       static_cast<QWidget*>(TSh_todo)})
+        w->setEnabled(open);
+}
+
+void TSysFPPlk::PostOption()
+{
+    if (!QSys_.isOpen() || QSys_.isEmpty())
+        return;
+    try {
+        auto put = [this](const QString& name, const QVariant& value) {
+            if (QSys_.state() == DataSetState::Browse)
+                QSys_.edit();
+            QSys_.fieldByName(name).setValue(value);
+        };
+        const QList<QPair<QString, QLineEdit*>> edits = {
+            {QStringLiteral("skrnaz"), B_skrot}, {QStringLiteral("skrpar"), B_Param}, {QStringLiteral("plkexe"), B_PlkExe}};
+        for (const auto& [name, edit] : edits) {
+            if (edit->text() != FieldStr(QSys_, name))
+                put(name, edit->text());
+        }
+        if (Chx_Aktual->isChecked() != FieldBool(QSys_, QStringLiteral("akt")))
+            put(QStringLiteral("akt"), Chx_Aktual->isChecked());
+        if (TSh_Opis->isModified())
+            put(QStringLiteral("opis"), TSh_Opis->note());
+        if (TSh_todo->isModified())
+            put(QStringLiteral("todo"), TSh_todo->note());
+        QSys_.post();
+    } catch (const EDatabaseError& e) {
+        ShowDbError(e);
+        return;
+    }
+    ShowOption();
+}
+
+void TSysFPPlk::CancelOption()
+{
+    QSys_.cancel();
+    ShowOption();
+}
+
+void TSysFPPlk::LMDDBNavigator1NavBtnClick() { TSh_todo->editor->moveCursor(QTextCursor::Start); }
+
+void TSysFPPlk::L_TodoClick()
+{
+    OpenSql(QSys_, QStringLiteral("Select * From  env.\"STMS0000\" "));
+    UnvFMemq->Init_Modul(QStringLiteral("Courier New"), 8);
+    for (const QString& line : TodoListingLines(QSys_))
+        UnvFMemq->Dod_Info(line);
+    UnvFMemq->Run_Modul(0, 0);
+    QSys_.close();
+    ShowOption();
+}
+
+// ---- install
+
+bool TSysFPPlk::RunStep(void (TSysFPPlk::*step)(), const QString& failMessage)
+{
+    try {
+        (this->*step)();
+        return true;
+    } catch (const std::exception& e) {
+        ShowMsg(QString::fromUtf8(e.what()));
+        ShowMsg(failMessage);
+        platform().Halt(0);
+        return false;
+    }
+}
+
+void TSysFPPlk::SBt_InstClick()
+{
+    SBt_Inst->hide();
+    // A click on the tree while files are written would load another option under the walk.
+    Pn_Left->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Pn_Left->setEnabled(true); });
+    if (Chx_dll->isChecked() && !RunStep(&TSysFPPlk::SBt_DLLClick, QStringLiteral("Problemy z instalacją DLL-s!")))
+        return;
+    if (Chx_Prog->isChecked()
+        && !RunStep(&TSysFPPlk::SBt_ProgrClick, QStringLiteral("Problemy z instalacją Programu !")))
+        return;
+    if (Chx_Skrot->isChecked() && !RunStep(&TSysFPPlk::SBt_SkrotClick, QStringLiteral("Problemy z instalacją Skrótu !")))
+        return;
+    ShowMsg(QStringLiteral("Zainstalowano wybrany Program !"));
+    accept();
+}
+
+void TSysFPPlk::SBt_DLLClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] {
+        QGuiApplication::restoreOverrideCursor();
+        L_Stat->hide();
+    });
+    QCoreApplication::processEvents();
+    Intern = UnvFDM->IsPing();
+    L_Stat->setText(QStringLiteral("SPRAWDZANIE PLIKÓW DLL... "));
+    L_Stat->show();
+    QCoreApplication::processEvents();
+    CheckDlls();
+    UnvFDM->Open_Envir();
+}
+
+void TSysFPPlk::SBt_ProgrClick() { Write_Files(); }
+
+void TSysFPPlk::Write_Files()
+{
+    for (QPlks_.first(); !QPlks_.eof(); QPlks_.next()) {
+        PBarM->show();
+        const auto hideBar = qScopeGuard([this] { PBarM->hide(); });
+        const QString kattar = FieldStr(QPlks_, QStringLiteral("kattar"));
+        const QString naz = FieldStr(QPlks_, QStringLiteral("naz"));
+        if (isVisible())
+            L_Stat->setText(kattar + naz);
+        QCoreApplication::processEvents();
+        Zapisz_plik(kattar, naz);
+    }
+    Akcept = true;
+}
+
+void TSysFPPlk::Zapisz_plik(const QString& Kat, const QString& Naz)
+{
+    InstallFileRow(*QPlks_.connection(), QPlks_.fieldByName(QStringLiteral("id")).asLargeInt(), Kat, Naz,
+                   FieldDate(QPlks_, QStringLiteral("data")), ProgDir);
+}
+
+void TSysFPPlk::SBt_SkrotClick()
+{
+    L_Stat->setText(QStringLiteral("SPRAWDZANIE SKRÓTU NA PULPICIE... "));
+    QCoreApplication::processEvents();
+    Make_Shortcut(WithBackslash(ProgDir), ShCutNaz, ShCutPar, ShCutExe);
+}
