@@ -1,0 +1,439 @@
+// The installation console against a real catalogue: the option tree, what a click loads, the
+// detail pages and their editors, the view toggle, the to-do listing and the console's opening.
+
+#include "ConsoleFixture.h"
+#include "DatasetModel.h"
+#include "FtpFixture.h"
+#include "QueryHelpers.h"
+#include "Str_LFtp.h"
+#include "Sys_PPlkNotes.h"
+#include "Unv_Memq.h"
+#include "Unv_WaitS.h"
+#include "../windows/ModalDriver.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+
+class TestConsole : public QObject {
+    Q_OBJECT
+
+    ConsoleFixture f;
+
+    // The tree as lines: two blanks per level, the text, the node's Id; "*" for a bold node, and
+    // "(Firm/Syst)" for an option.
+    QStringList dump(QTreeWidgetItem* item = nullptr) const
+    {
+        QStringList out;
+        if (!item) {
+            for (int i = 0; i < f.console->VxT->topLevelItemCount(); ++i)
+                out << dump(f.console->VxT->topLevelItem(i));
+            return out;
+        }
+        const PlkTreeNode& node = f.console->NodeOf(item);
+        QString line = QString(node.level * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char('#')
+                       + QString::number(node.rec.Id);
+        if (item->font(0).bold())
+            line += QLatin1Char('*');
+        if (node.level == plvOption)
+            line += QLatin1Char('(') + node.rec.Firm + QLatin1Char('/') + node.rec.Syst + QLatin1Char(')');
+        out << line;
+        for (int i = 0; i < item->childCount(); ++i)
+            out << dump(item->child(i));
+        return out;
+    }
+
+    void click(QTreeWidgetItem* item)
+    {
+        f.console->VxT->scrollToItem(item);
+        const QRect r = f.console->VxT->visualItemRect(item);
+        QVERIFY(r.isValid());
+        QTest::mouseClick(f.console->VxT->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // A small bitmap: white background (its transparent colour), one red pixel.
+    static QByteArray bitmapBytes()
+    {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(5, 5, qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        return bytes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QString error;
+        QVERIFY2(f.start(QStringLiteral("tst_console"), error), qPrintable(error));
+        UnvFMemq = new TUnvFMemq;
+        UnvFWaitS = new TUnvFWaitS;
+        StrFLFtp = new TStrFLFtp;
+    }
+
+    void cleanupTestCase()
+    {
+        delete StrFLFtp;
+        delete UnvFWaitS;
+        delete UnvFMemq;
+        StrFLFtp = nullptr;
+        UnvFWaitS = nullptr;
+        UnvFMemq = nullptr;
+        f.stop();
+        qunsetenv("KOR5100_FTP");
+    }
+
+    void init() { f.reset(); }
+
+    void tree_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // id|firm|syst|opcja, inserted in this order
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("empty table: root only") << QStringList() << QStringList{"Instalacje :#-1"};
+        QTest::newRow("companies, systems, options in order")
+            << QStringList{"3|Beta|Kadry|Std", "1|Alfa|Płace|Pro", "2|Alfa|Kadry|Std", "4|Alfa|Kadry|Pro"}
+            << QStringList{"Instalacje :#-1",     "  Alfa#4",
+                           "    Kadry#4*",        "      Pro#4(Alfa/Kadry)",
+                           "      Std#2(Alfa/Kadry)", "    Płace#1*",
+                           "      Pro#1(Alfa/Płace)", "  Beta#3",
+                           "    Kadry#3*",        "      Std#3(Beta/Kadry)"};
+        QTest::newRow("duplicate rows: one option node with the first id")
+            << QStringList{"7|Alfa|Kadry|Std", "5|Alfa|Kadry|Std", "6|Alfa|Kadry|Std"}
+            << QStringList{"Instalacje :#-1", "  Alfa#5", "    Kadry#5*", "      Std#5(Alfa/Kadry)"};
+        QTest::newRow("A+BC then AB+C: new company, earlier system keeps the option")
+            << QStringList{"1|A|BC|X", "2|AB|C|Y"}
+            << QStringList{"Instalacje :#-1", "  A#1", "    BC#1*", "      X#1(A/BC)", "      Y#2(A/BC)", "  AB#2"};
+        QTest::newRow("texts that equal the starting values still make nodes")
+            << QStringList{"1|-1|-1|-1"}
+            << QStringList{"Instalacje :#-1", "  -1#1", "    -1#1*", "      -1#1(-1/-1)"};
+    }
+
+    void tree()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, expected);
+        for (const QString& row : rows) {
+            const QStringList v = row.split(QLatin1Char('|'));
+            f.sql(QStringLiteral("INSERT INTO env.\"STMS0000\" (id,firm,syst,opcja) VALUES (%1,%2,%3,%4)")
+                      .arg(v[0], ConsoleFixture::quoted(v[1]), ConsoleFixture::quoted(v[2]), ConsoleFixture::quoted(v[3])));
+        }
+        f.console->Load_Tree();
+        QCOMPARE(dump(), expected);
+
+        QTreeWidget* tree = f.console->VxT;
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QVERIFY(!root->isExpanded());
+        if (rows.isEmpty()) {
+            QCOMPARE(tree->currentItem(), nullptr);
+            QVERIFY(tree->selectedItems().isEmpty());
+        } else {
+            QCOMPARE(tree->currentItem(), root->child(0));
+            QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{root->child(0)});
+        }
+    }
+
+    void clickLoadsOnlyOptions_data()
+    {
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("root") << QStringList() << false;
+        QTest::newRow("company") << QStringList{"Korvet"} << false;
+        QTest::newRow("system") << QStringList{"Korvet", "Kadry"} << false;
+        QTest::newRow("option") << QStringList{"Korvet", "Kadry", "Standard"} << true;
+    }
+
+    void clickLoadsOnlyOptions()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(bool, loads);
+        const int other = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Pro"),
+                                      QStringLiteral(",skrnaz,skrpar,plkexe"), QStringLiteral(",'Kadry Pro','-p','kp.exe'"));
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"),
+                                   QStringLiteral(",skrnaz,skrpar,plkexe"), QStringLiteral(",'Kadry','-x 1','kadry.exe'"));
+        f.sql(QStringLiteral("INSERT INTO env.\"PLKS0000\" (stms_id,kattar,naz,siz) VALUES (%1,'<prg>','a.exe',1),"
+                             "(%1,'<prg>','b.dll',2),(%2,'<prg>','c.txt',3)")
+                  .arg(id)
+                  .arg(other));
+        TSysFPPlk& c = *f.console;
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        c.Load_Tree();
+        c.VxT->expandAll();
+
+        // Another option loaded first: a click elsewhere must drop it.
+        click(f.item({"Korvet", "Kadry", "Pro"}));
+        QVERIFY(c.QSys_.isOpen());
+        click(f.item(path));
+
+        QCOMPARE(!c.GBx_System->isHidden(), loads);
+        QCOMPARE(!c.Pn_Inst->isHidden(), loads);
+        QCOMPARE(!c.L_Info->isHidden(), !loads);
+        QCOMPARE(c.L_Info->text(), QStringLiteral("Wybierz program i  opcję..."));
+        QCOMPARE(c.QSys_.isOpen(), loads);
+        QCOMPARE(c.QPlks_.isOpen(), loads);
+        QCOMPARE(c.DSQPlks_->rowCount(), loads ? 2 : 0);
+        if (loads) {
+            QCOMPARE(FieldInt(c.QSys_, QStringLiteral("id")), id);
+            QCOMPARE(c.ShCutNaz, QStringLiteral("Kadry"));
+            QCOMPARE(c.ShCutPar, QStringLiteral("-x 1"));
+            QCOMPARE(c.ShCutExe, QStringLiteral("kadry.exe"));
+            QCOMPARE(c.L_Syst->text(), QStringLiteral("Kadry"));
+            QCOMPARE(c.SBrPlkPanels.at(0)->text(), QStringLiteral("Korvet-Kadry-Standard"));
+            QCOMPARE(c.SBrPlkPanels.at(1)->text(), QStringLiteral("F-S-O"));
+        }
+    }
+
+    void keyboardMoveDoesNotLoad()
+    {
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        TSysFPPlk& c = *f.console;
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        c.Load_Tree();
+        c.VxT->expandAll();
+        c.VxT->setFocus();
+        QTest::keyClick(c.VxT, Qt::Key_Down);
+        QTest::keyClick(c.VxT, Qt::Key_Down);
+        QCOMPARE(c.VxT->currentItem(), f.item({"Korvet", "Kadry", "Standard"}));
+        QVERIFY(!c.QSys_.isOpen());
+        QVERIFY(c.GBx_System->isHidden());
+    }
+
+    void fileGrid()
+    {
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        f.sql(QStringLiteral("INSERT INTO env.\"PLKS0000\" (stms_id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz) VALUES "
+                             "(%1,20,'UPD','<prg>','b.dll','2024-03-05 14:07:09',1234567,'C:\\src',true,'2024-03-06'),"
+                             "(%1,10,'UPD','<prg>\\BIN','a.exe','2024-03-05',0,'',false,NULL)")
+                  .arg(id));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        const DatasetModel& m = *f.console->DSQPlks_;
+
+        QStringList titles;
+        for (int c = 0; c < m.columnCount(); ++c)
+            titles << m.headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"lpk", "Oper", "Kat_Progr", "Plik", "Data_Pliku", "Wielk", "Kat_Źródł", "Wczytano", "bl"}));
+        QCOMPARE(m.rowCount(), 2);
+        auto text = [&](int row, int col) { return m.data(m.index(row, col)).toString(); };
+        QCOMPARE(text(0, 3), QStringLiteral("a.exe")); // lpk order
+        QCOMPARE(text(0, 2), QStringLiteral("<prg>\\BIN"));
+        QCOMPARE(text(0, 4), QStringLiteral("2024-03-05"));
+        QCOMPARE(text(1, 4), QStringLiteral("2024-03-05 14:07:09"));
+        QCOMPARE(text(1, 5).trimmed(), QStringLiteral("1 234 567"));
+        QCOMPARE(text(0, 5).trimmed(), QStringLiteral("0"));
+        QVERIFY(m.data(m.index(0, 3), Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(m.data(m.index(1, 8), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m.data(m.index(0, 8), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!(m.flags(m.index(0, 3)) & Qt::ItemIsEditable));
+    }
+
+    void optionIcon_data()
+    {
+        QTest::addColumn<bool>("withIcon");
+        QTest::newRow("picture written as Kor5100.ico") << true;
+        QTest::newRow("no picture: earlier icon stays") << false;
+    }
+
+    void optionIcon()
+    {
+        QFETCH(bool, withIcon);
+        const QString ico = ProgDir + QStringLiteral("Kor5100.ico");
+        QFile old(ico);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        if (withIcon)
+            f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='\\x%1' WHERE id=%2")
+                      .arg(QString::fromLatin1(bitmapBytes().toHex()))
+                      .arg(id));
+        else
+            f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='' WHERE id=%1").arg(id));
+
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+
+        QVERIFY(f.seams->prompter.shown.isEmpty());
+        if (!withIcon) {
+            QFile kept(ico);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("earlier"));
+            return;
+        }
+        QImageReader reader(ico, "ico");
+        const QImage icon = reader.read();
+        QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(icon.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(icon.pixel(0, 15)), 0);           // the transparent colour
+        QCOMPARE(icon.pixel(5, 5), qRgba(255, 0, 0, 255)); // the picture itself
+    }
+
+    void rtfNoteShownAsPlainText()
+    {
+        const QString rtf = QStringLiteral(
+            "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}{\\colortbl ;\\red0\\green0\\blue0;}"
+            "\\pard\\f0\\fs17 Opis programu p\\'b3acowego\\par Druga linia\\par}");
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Standard"), QStringLiteral(",opis,todo"),
+                    QLatin1Char(',') + ConsoleFixture::quoted(rtf) + QStringLiteral(",'<p>Zrobi\u0107 <b>to</b></p>'"));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Standard"));
+
+        QCOMPARE(f.console->TSh_Opis->editor->toPlainText(), QStringLiteral("Opis programu płacowego\nDruga linia"));
+        QCOMPARE(f.console->TSh_todo->editor->toPlainText(), QStringLiteral("Zrobić to"));
+        QVERIFY(!f.console->TSh_Opis->isModified());
+    }
+
+    void editorsPostAndCancel()
+    {
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"),
+                                   QStringLiteral(",skrnaz,todo"), QStringLiteral(",'Kadry','stare'"));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        TSysFPPlk& c = *f.console;
+
+        c.B_skrot->setText(QStringLiteral("Kadry 2"));
+        c.Chx_Aktual->setChecked(true);
+        c.Navig->postButton->click();
+        QCOMPARE(f.pg->scalar(QStringLiteral("SELECT skrnaz||'/'||akt FROM env.\"STMS0000\" WHERE id=%1").arg(id)),
+                 QStringLiteral("Kadry 2/true"));
+        QCOMPARE(f.pg->scalar(QStringLiteral("SELECT todo FROM env.\"STMS0000\" WHERE id=%1").arg(id)), QStringLiteral("stare"));
+
+        c.TSh_todo->editor->selectAll();
+        QTest::keyClicks(c.TSh_todo->editor, QStringLiteral("nowe zadanie"));
+        c.TSh_todo->navigator->postButton->click();
+        const QString stored = f.pg->scalar(QStringLiteral("SELECT todo FROM env.\"STMS0000\" WHERE id=%1").arg(id));
+        QVERIFY2(stored.startsWith(QLatin1String("<!DOCTYPE HTML")), qPrintable(stored));
+        QVERIFY(stored.contains(QLatin1String("nowe zadanie")));
+        QCOMPARE(c.TSh_todo->editor->textCursor().position(), 0);
+
+        c.B_Param->setText(QStringLiteral("-zmiana"));
+        QTest::keyClicks(c.TSh_Opis->editor, QStringLiteral("porzucony opis"));
+        c.TSh_Opis->navigator->cancelButton->click();
+        QCOMPARE(c.B_Param->text(), QString());
+        QCOMPARE(c.TSh_Opis->editor->toPlainText(), QString());
+        QCOMPARE(f.pg->scalar(QStringLiteral("SELECT coalesce(skrpar,'')||coalesce(opis,'') FROM env.\"STMS0000\" WHERE id=%1").arg(id)),
+                 QString());
+    }
+
+    void viewToggleAndShow()
+    {
+        TSysFPPlk& c = *f.console;
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QCOMPARE(c.Y_Ntbk->tabText(c.Y_Ntbk->currentIndex()), QStringLiteral("Pliki"));
+        QVERIFY(!c.Pn_Top->isVisible());
+        QVERIFY(!c.Y_Ntbk->tabBar()->isVisible());
+
+        c.WWyWaciwoci1->trigger();
+        QVERIFY(c.Pn_Top->isVisible());
+        QVERIFY(c.Y_Ntbk->tabBar()->isVisible());
+        c.Y_Ntbk->setCurrentIndex(2);
+        c.Akcept = true;
+        c.ShCutNaz = QStringLiteral("x");
+        c.ShCutExe = QStringLiteral("k.exe");
+
+        c.hide();
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QVERIFY(!c.Pn_Top->isVisible());
+        QVERIFY(!c.Y_Ntbk->tabBar()->isVisible());
+        QCOMPARE(c.Y_Ntbk->tabText(c.Y_Ntbk->currentIndex()), QStringLiteral(" Opis "));
+        QVERIFY(!c.Akcept);
+        QCOMPARE(c.ShCutNaz, QString());
+        QCOMPARE(c.ShCutExe, QStringLiteral("k.exe"));
+        QVERIFY(c.L_Dat->text().startsWith(QLatin1String("dat.: ")));
+    }
+
+    void todoListing()
+    {
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"), QStringLiteral(",todo"),
+                    QStringLiteral(",'pierwsze\r\n\r\ndrugie\r\n'"));
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Pro"), QStringLiteral(",todo"),
+                    QStringLiteral(",''"));
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Std"), QStringLiteral(",todo"),
+                    QStringLiteral(",'{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 sprawd\\''9f\\par}'"));
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Pro"), QStringLiteral(",todo"),
+                    QStringLiteral(",'<!DOCTYPE HTML><html><body><p>z <b>HTML</b></p></body></html>'"));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+
+        QStringList lines;
+        WhenModal<TUnvFMemq>([&lines](TUnvFMemq* w) {
+            lines = w->Mm1->toPlainText().split(QLatin1Char('\n'));
+            w->close();
+        });
+        f.console->L_TodoClick();
+
+        const QString rule = QString(32, QLatin1Char('='));
+        const QString dots = QString(32, QLatin1Char('.'));
+        QCOMPARE(lines, (QStringList{"  ", rule, " Korvet.Kadry.Standard", dots, " \u0004 pierwsze", " \u0004 drugie",
+                                     "  ", rule, " Korvet.Płace.Std", dots, " \u0004 sprawdź",
+                                     "  ", rule, " Korvet.Płace.Pro", dots, " \u0004 z HTML", "  ", "  "}));
+        QVERIFY(!f.console->QSys_.isOpen());
+        QCOMPARE(f.console->L_Syst->text(), QString());
+    }
+
+    void runModul_data()
+    {
+        QTest::addColumn<bool>("ftpUp");
+        QTest::newRow("DLL server answers: the console opens") << true;
+        QTest::newRow("DLL server unreachable: the error leaves before the console shows") << false;
+    }
+
+    void runModul()
+    {
+        QFETCH(bool, ftpUp);
+        FtpFixture ftp;
+        if (ftpUp) {
+            QVERIFY2(ftp.start(), qPrintable(ftp.error()));
+            QVERIFY(ftp.addFolder(QStringLiteral("Korvet5100/SYSTEM32")));
+            qputenv("KOR5100_FTP", ftp.url().toUtf8());
+        } else {
+            qputenv("KOR5100_FTP", QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(ClosedPort()).toUtf8());
+        }
+        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+
+        QString caption;
+        QStringList tree;
+        bool shown = false;
+        if (ftpUp) {
+            WhenModal<TSysFPPlk>([&](TSysFPPlk* w) {
+                shown = true;
+                caption = w->windowTitle();
+                tree = dump();
+                QVERIFY(!UnvFWaitS->isVisible());
+                w->close();
+            });
+        }
+        bool failed = false;
+        try {
+            f.console->Run_Modul();
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QCOMPARE(failed, !ftpUp);
+        QCOMPARE(shown, ftpUp);
+        QVERIFY(!UnvFWaitS->isVisible());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(!f.console->L_Stat->isVisibleTo(f.console.get()));
+        if (ftpUp) {
+            QCOMPARE(caption, QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - 32bit"));
+            QCOMPARE(tree, (QStringList{"Instalacje :#-1", "  Korvet#1", "    Kadry#1*", "      Standard#1(Korvet/Kadry)"}));
+            QVERIFY(!f.console->QEnv_.isOpen()); // closed with the window
+        }
+    }
+};
+
+QTEST_MAIN(TestConsole)
+#include "tst_console.moc"
