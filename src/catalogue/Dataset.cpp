@@ -96,7 +96,7 @@ QString Dataset::tableFromSelect(const QString& sql)
 {
     static const QRegularExpression re(
         QStringLiteral(R"(^\s*select\s.+?\sfrom\s+((?:"(?:[^"]|"")+"|[A-Za-z_][\w$]*)(?:\s*\.\s*(?:"(?:[^"]|"")+"|[A-Za-z_][\w$]*))?))"
-                       R"(\s*(?:$|;|\)|(?:where|order|group|limit|offset|for|having|window|union|except|intersect)\b))"),
+                       R"(\s*(?:$|;|(?:where|order|group|limit|offset|for|having|window|union|except|intersect)\b))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = re.match(sql);
     if (!m.hasMatch())

@@ -1,0 +1,235 @@
+// Body transfer by row id: file -> bytea -> file, byte for byte, sliced reads, no half-written
+// target, errors naming the path and the cause.
+
+#include "BodyStream.h"
+#include "DbError.h"
+#include "PgConnection.h"
+#include "PgFixture.h"
+#include "SqliteConnection.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestBodyStream : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PgFixture> pg;
+    std::unique_ptr<PgConnection> con;
+    QTemporaryDir dir;
+
+    static QByteArray randomBytes(qint64 size, quint32 seed)
+    {
+        QByteArray b(size, Qt::Uninitialized);
+        QRandomGenerator gen(seed);
+        const qint64 words = size / 4;
+        gen.fillRange(reinterpret_cast<quint32*>(b.data()), words);
+        for (qint64 i = words * 4; i < size; ++i)
+            b[i] = char(gen.generate());
+        return b;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    int newRow()
+    {
+        return con->query(QStringLiteral("insert into env.\"PLKS0000\" (naz) values ('f') returning id")).rows.at(0).at(0).toInt();
+    }
+
+    // Nothing but the named files in the folder (no temporary file left behind).
+    static QStringList entries(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        pg = std::make_unique<PgFixture>(QStringLiteral("tst_body_stream"));
+        QVERIFY2(pg->isReady(), qPrintable(pg->error()));
+        QString err;
+        QVERIFY2(pg->exec(QStringLiteral("CREATE SCHEMA env; CREATE TABLE env.\"PLKS0000\" "
+                                         "(id serial PRIMARY KEY, naz varchar(30), body bytea)"),
+                          &err),
+                 qPrintable(err));
+        con = std::make_unique<PgConnection>(pg->parameters());
+    }
+
+    void cleanupTestCase()
+    {
+        con.reset();
+        pg.reset();
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("slice");
+        QTest::newRow("0 bytes") << qint64(0) << DefaultBodySlice;
+        QTest::newRow("1 byte") << qint64(1) << DefaultBodySlice;
+        QTest::newRow("slice-1") << qint64(4095) << qint64(4096);
+        QTest::newRow("slice") << qint64(4096) << qint64(4096);
+        QTest::newRow("slice+1") << qint64(4097) << qint64(4096);
+        QTest::newRow("50 MB") << qint64(50) * 1024 * 1024 << DefaultBodySlice;
+        QTest::newRow("50 MB odd, 1 MB slices") << qint64(50) * 1024 * 1024 + 7 << qint64(1024 * 1024);
+    }
+
+    void roundTrip()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, slice);
+        const QByteArray bytes = randomBytes(size, quint32(size));
+        const QString source = writeFile(QStringLiteral("source.bin"), bytes);
+        QVERIFY(!source.isEmpty());
+        const int id = newRow();
+        QCOMPARE(writeBodyFromFile(*con, id, source), size);
+        QCOMPARE(pg->scalar(QStringLiteral("select octet_length(body) from env.\"PLKS0000\" where id=%1").arg(id)),
+                 QString::number(size)); // empty, not NULL, for 0 bytes
+        QCOMPARE(pg->scalar(QStringLiteral("select md5(body) from env.\"PLKS0000\" where id=%1").arg(id)),
+                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+
+        const QString target = dir.filePath(QStringLiteral("target.bin"));
+        QVERIFY(writeFile(QStringLiteral("target.bin"), "old contents") == target);
+        qint64 lastDone = -1, calls = 0;
+        const qint64 got = readBodyToFile(*con, id, target, {}, [&](qint64 done, qint64 total) {
+            QVERIFY(done > lastDone || (done == 0 && total == 0));
+            QCOMPARE(total, size);
+            lastDone = done;
+            ++calls;
+        }, slice);
+        QCOMPARE(got, size);
+        QCOMPARE(lastDone, size);
+        QCOMPARE(calls, size == 0 ? 1 : (size + slice - 1) / slice);
+        QCOMPARE(QFileInfo(target).size(), size);
+        QVERIFY(readFile(target) == bytes); // byte for byte
+        QCOMPARE(entries(dir.path()), QStringList({"source.bin", "target.bin"}));
+        if (size < 100000)
+            QVERIFY(readBody(*con, id) == bytes);
+    }
+
+    void nullBodyGivesEmptyFile()
+    {
+        const int id = newRow();
+        const QString target = writeFile(QStringLiteral("null.bin"), "old");
+        QCOMPARE(readBodyToFile(*con, id, target), 0);
+        QCOMPARE(QFileInfo(target).size(), 0);
+        QVERIFY(readBody(*con, id).isEmpty());
+        QFile::remove(target);
+    }
+
+    void failedReadLeavesOldFile()
+    {
+        const QByteArray bytes = randomBytes(3 * 1024 * 1024, 3);
+        const int id = newRow();
+        writeBody(*con, id, bytes);
+        const QString folder = dir.filePath(QStringLiteral("keep"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/prog.exe");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old program");
+        old.close();
+
+        // broken off after the first slice
+        struct Interrupted {};
+        bool thrown = false;
+        try {
+            readBodyToFile(*con, id, target, {}, [](qint64, qint64) { throw Interrupted{}; }, 1024 * 1024);
+        } catch (const Interrupted&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(readFile(target), QByteArray("old program"));
+        QCOMPARE(entries(folder), QStringList({"prog.exe"}));
+
+        // a row that is not there
+        try {
+            readBodyToFile(*con, 999999, target);
+            QFAIL("no exception");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
+            QVERIFY(e.message().contains(QStringLiteral("999999")));
+        }
+        QCOMPARE(readFile(target), QByteArray("old program"));
+        QCOMPARE(entries(folder), QStringList({"prog.exe"}));
+
+        // a statement error (a wrong column)
+        BodyColumn wrong;
+        wrong.column = QStringLiteral("nope");
+        try {
+            readBodyToFile(*con, id, target, wrong);
+            QFAIL("no exception");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.className(), QStringLiteral("EPgError"));
+        }
+        QCOMPARE(readFile(target), QByteArray("old program"));
+        QCOMPARE(entries(folder), QStringList({"prog.exe"}));
+    }
+
+    void fileErrorsNameThePath()
+    {
+        const int id = newRow();
+        writeBody(*con, id, QByteArray("abc"));
+        const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/x.bin"));
+        try {
+            readBodyToFile(*con, id, missingFolder);
+            QFAIL("no exception");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.className(), QStringLiteral("EFCreateError"));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(missingFolder)), qPrintable(e.message()));
+        }
+        const QString missingFile = dir.filePath(QStringLiteral("missing.bin"));
+        try {
+            writeBodyFromFile(*con, id, missingFile);
+            QFAIL("no exception");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.className(), QStringLiteral("EReadError"));
+            QVERIFY(e.message().contains(QDir::toNativeSeparators(missingFile)));
+        }
+        QCOMPARE(readBody(*con, id), QByteArray("abc")); // unchanged
+        const QString source = writeFile(QStringLiteral("one.bin"), "1");
+        try {
+            writeBodyFromFile(*con, 999999, source);
+            QFAIL("no exception");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
+        }
+    }
+
+    void otherTableAndSqlite()
+    {
+        // The same routines on a table and column of one's own, and on SQLite.
+        SqliteConnection lite(dir.filePath(QStringLiteral("store.db3")));
+        lite.execute(QStringLiteral("create table files (nr integer primary key, data blob); insert into files (nr) values (5)"));
+        BodyColumn where{QStringLiteral("files"), QStringLiteral("data"), QStringLiteral("nr")};
+        const QByteArray bytes = randomBytes(100001, 9);
+        const QString source = writeFile(QStringLiteral("lite.bin"), bytes);
+        QCOMPARE(writeBodyFromFile(lite, 5, source, where), 100001);
+        const QString target = dir.filePath(QStringLiteral("lite.out"));
+        QCOMPARE(readBodyToFile(lite, 5, target, where, {}, 30000), 100001);
+        QVERIFY(readFile(target) == bytes);
+        QVERIFY(readBody(lite, 5, where) == bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBodyStream)
+#include "tst_body_stream.moc"

@@ -1,0 +1,191 @@
+// Dataset on real SQLite files: the comparison store's interface is the same as the catalogue's.
+
+#include "Dataset.h"
+#include "DbError.h"
+#include "SqliteConnection.h"
+#include "Transaction.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestDatasetSqlite : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteConnection> con;
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        con = std::make_unique<SqliteConnection>(dir.filePath(QStringLiteral("Bz_Ugrd.db3")));
+        con->execute(QStringLiteral(
+            "DROP TABLE IF EXISTS UPGF0000;"
+            "CREATE TABLE UPGF0000 (id INTEGER PRIMARY KEY AUTOINCREMENT, naz VARCHAR(30), siz INTEGER,"
+            " data DATETIME, bl BOOLEAN, kwota REAL, body BLOB, lpk INTEGER DEFAULT 7, note TEXT);"
+            "INSERT INTO UPGF0000 (naz,siz,data,bl,kwota,body,note) VALUES"
+            " ('a.exe',10,'2023-11-17 18:29:15',1,1.5,x'00ff',NULL),"
+            " ('b.dll',20,'2023-11-17',0,NULL,NULL,'x'),"
+            " (NULL,NULL,NULL,NULL,NULL,NULL,NULL)"));
+    }
+
+    void cleanup()
+    {
+        con.reset();
+    }
+
+    void typesAndNulls()
+    {
+        Dataset q(con.get(), QStringLiteral("QUpg_"));
+        q.setSql(QStringLiteral("select * from UPGF0000 order by id"));
+        q.open();
+        QCOMPARE(q.recordCount(), 3);
+        QCOMPARE(q.fieldByName("id").type(), FieldType::Int64);
+        QCOMPARE(q.fieldByName("naz").type(), FieldType::Text);
+        QCOMPARE(q.fieldByName("data").type(), FieldType::DateTime);
+        QCOMPARE(q.fieldByName("bl").type(), FieldType::Boolean);
+        QCOMPARE(q.fieldByName("kwota").type(), FieldType::Double);
+        QCOMPARE(q.fieldByName("body").type(), FieldType::Bytes);
+        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("a.exe"));
+        QCOMPARE(q.fieldByName("siz").asInteger(), 10);
+        QCOMPARE(q.fieldByName("data").asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(18, 29, 15)));
+        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2023-11-17 18:29:15"));
+        QCOMPARE(q.fieldByName("bl").asBoolean(), true);
+        QCOMPARE(q.fieldByName("kwota").asFloat(), 1.5);
+        QCOMPARE(q.fieldByName("body").asBytes(), QByteArray("\x00\xff", 2));
+        q.next();
+        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2023-11-17"));
+        QCOMPARE(q.fieldByName("bl").asBoolean(), false);
+        QVERIFY(q.fieldByName("kwota").isNull());
+        q.next();
+        QVERIFY(q.fieldByName("naz").isNull());
+        QCOMPARE(q.fieldByName("naz").asString(), QString());
+        QVERIFY(!q.fieldByName("data").asDateTime().isValid());
+        QCOMPARE(q.fieldByName("siz").asInteger(), 0);
+        // expressions take the type of their values
+        q.setSql(QStringLiteral("select count(*) as n, max(naz) as m, sum(kwota) as s from UPGF0000"));
+        q.open();
+        QCOMPARE(q.fieldByName("n").type(), FieldType::Int64);
+        QCOMPARE(q.fieldByName("n").asInteger(), 3);
+        QCOMPARE(q.fieldByName("m").asString(), QStringLiteral("b.dll"));
+        QCOMPARE(q.fieldByName("s").asFloat(), 1.5);
+    }
+
+    void errorsRaiseTheException_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("missing table") << "select * from NOPE0000";
+        QTest::newRow("syntax") << "selec * from UPGF0000";
+        QTest::newRow("missing column") << "select nope from UPGF0000";
+    }
+
+    void errorsRaiseTheException()
+    {
+        QFETCH(QString, statement);
+        Dataset q(con.get());
+        q.setSql(statement);
+        try {
+            q.open();
+            QFAIL("no exception");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.className(), QStringLiteral("ESQLiteError"));
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!q.isOpen());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName("id"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.execSql());
+    }
+
+    void unopenableFile()
+    {
+        SqliteConnection c(dir.filePath(QStringLiteral("no/such/folder/x.db3")));
+        QVERIFY(!c.ping());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.open());
+        QVERIFY(!c.isOpen());
+    }
+
+    void editAppendDeleteRefresh()
+    {
+        Dataset q(con.get());
+        q.setSql(QStringLiteral("select id,naz,siz,data,bl,lpk from UPGF0000 where naz is not null order by naz"));
+        q.open();
+        QCOMPARE(q.updateTable(), QStringLiteral("UPGF0000"));
+        q.append();
+        q.fieldByName("naz").setString(QStringLiteral("c.src"));
+        q.fieldByName("data").setDateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        q.fieldByName("bl").setBoolean(true);
+        q.post();
+        QCOMPARE(q.fieldByName("id").asInteger(), 4);
+        QCOMPARE(q.fieldByName("lpk").asInteger(), 7); // default read back
+        q.first();
+        q.edit();
+        q.fieldByName("siz").setInteger(11);
+        q.post();
+        q.refresh();
+        QCOMPARE(q.recordCount(), 3);
+        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("a.exe"));
+        QCOMPARE(q.fieldByName("siz").asInteger(), 11);
+        QVERIFY(q.locate(QStringLiteral("naz"), QStringLiteral("c.src")));
+        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2024-01-02 03:04:05"));
+        QCOMPARE(q.fieldByName("bl").asBoolean(), true);
+        q.deleteRecord();
+        QCOMPARE(con->query(QStringLiteral("select count(*) from UPGF0000")).rows.at(0).at(0).toInt(), 3);
+        QCOMPARE(con->query(QStringLiteral("select siz from UPGF0000 where naz='a.exe'")).rows.at(0).at(0).toInt(), 11);
+    }
+
+    void textsRoundTripExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("apostrophes") << QStringLiteral("O'Brien''s");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\Prg\\x\\");
+        QTest::newRow("braces") << QStringLiteral("{siz}");
+        QTest::newRow("polish") << QStringLiteral("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ");
+    }
+
+    void textsRoundTripExactly()
+    {
+        QFETCH(QString, text);
+        Dataset q(con.get());
+        q.setSql(QStringLiteral("select id,note from UPGF0000"));
+        q.open();
+        q.append();
+        q.fieldByName("note").setString(text);
+        q.post();
+        const qint64 id = q.fieldByName("id").asLargeInt();
+        const QueryResult r = con->query(QStringLiteral("select note from UPGF0000 where id=$1"), {id});
+        QCOMPARE(r.rows.at(0).at(0).toString(), text);
+        q.refresh();
+        QCOMPARE(q.fieldByName("id").asLargeInt(), id);
+        QCOMPARE(q.fieldByName("note").asString(), text);
+    }
+
+    void transactionRollsBack()
+    {
+        {
+            Transaction tx(*con);
+            con->execute(QStringLiteral("delete from UPGF0000"));
+            QCOMPARE(con->query(QStringLiteral("select count(*) from UPGF0000")).rows.at(0).at(0).toInt(), 0);
+        }
+        QCOMPARE(con->query(QStringLiteral("select count(*) from UPGF0000")).rows.at(0).at(0).toInt(), 3);
+        {
+            Transaction tx(*con);
+            con->execute(QStringLiteral("delete from UPGF0000 where naz=?"), {QStringLiteral("a.exe")});
+            tx.commit();
+        }
+        QCOMPARE(con->query(QStringLiteral("select count(*) from UPGF0000")).rows.at(0).at(0).toInt(), 2);
+    }
+
+    void parametersByNumber()
+    {
+        // $2 before $1, and the same parameter twice
+        const QueryResult r = con->query(QStringLiteral("select $2 || '-' || $1 || '-' || $2 as v"),
+                                         {QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(r.rows.at(0).at(0).toString(), QStringLiteral("b-a-b"));
+        QCOMPARE(con->execute(QStringLiteral("update UPGF0000 set siz=$1 where siz=$2"), {5, 10}), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatasetSqlite)
+#include "tst_dataset_sqlite.moc"
