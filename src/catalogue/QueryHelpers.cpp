@@ -59,11 +59,17 @@ void ShowDbError(const EDatabaseError& error) { ShowDbError(error.className(), e
 
 int OpenSql(Dataset& dataSet, const QString& sql, bool closeAfter, bool showErr)
 {
+    return OpenSql(dataSet, sql, QVariantList(), closeAfter, showErr);
+}
+
+int OpenSql(Dataset& dataSet, const QString& sql, const QVariantList& params, bool closeAfter, bool showErr)
+{
     const bool show = DbErrorShown(showErr);
     const QString text = Rewritten(sql);
     const bool ok = Guarded(show, [&] {
         dataSet.close();
         dataSet.setSql(text);
+        dataSet.setParams(params);
         dataSet.open();
     });
     if (!ok)
@@ -77,11 +83,17 @@ int OpenSql(Dataset& dataSet, const QString& sql, bool closeAfter, bool showErr)
 
 bool ExecSql(Dataset& query, const QString& sql, TSqlKind kind, bool showErr)
 {
+    return ExecSql(query, sql, QVariantList(), kind, showErr);
+}
+
+bool ExecSql(Dataset& query, const QString& sql, const QVariantList& params, TSqlKind kind, bool showErr)
+{
     Q_UNUSED(kind);
     const bool show = DbErrorShown(showErr);
     const QString text = Rewritten(sql);
     const bool ok = Guarded(show, [&] {
         query.setSql(text);
+        query.setParams(params);
         query.execSql();
     });
     LastOpFailed = !ok;

@@ -40,6 +40,12 @@ void ShowDbError(const EDatabaseError& error);
 int OpenSql(Dataset& dataSet, const QString& sql, bool closeAfter = false, bool showErr = false);
 // Runs a statement that returns no rows; true on success, LastOpFailed set accordingly.
 bool ExecSql(Dataset& query, const QString& sql, TSqlKind kind = skUpdate, bool showErr = true);
+// The same with bind parameters $1, $2, ... (see DbConnection.h), for statements that carry
+// values the design would have concatenated.
+int OpenSql(Dataset& dataSet, const QString& sql, const QVariantList& params, bool closeAfter = false,
+            bool showErr = false);
+bool ExecSql(Dataset& query, const QString& sql, const QVariantList& params, TSqlKind kind = skUpdate,
+             bool showErr = true);
 // OpenSql(query, sql), value := FieldStr(query, field), close. When the statement failed, the
 // field read fails as for a field that does not exist: EDatabaseError reaches the caller.
 void SelectStr(Dataset& query, const QString& sql, const QString& field, QString& value);

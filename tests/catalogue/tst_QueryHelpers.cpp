@@ -368,6 +368,20 @@ private slots:
         QCOMPARE(pg->scalar(QStringLiteral("select count(*) from env.\"STMS0000\"")), QStringLiteral("1"));
     }
 
+    void bindParameters()
+    {
+        Dataset q(con.get());
+        const QString value = QStringLiteral("Zażółć 'x' {y} \\ $2");
+        QVERIFY(ExecSql(q, QStringLiteral("Update ") + Stms + QStringLiteral(" Set todo=$1 Where id=$2"), {value, 1}));
+        QCOMPARE(OpenSql(q, QStringLiteral("Select todo From ") + Stms + QStringLiteral(" Where todo=$1 and id=$2"), {value, 1}), 1);
+        QCOMPARE(FieldStr(q, QStringLiteral("todo")), value);
+        QVERIFY(!LastOpFailed);
+        // a missing parameter is a reported failure
+        QCOMPARE(OpenSql(q, QStringLiteral("Select todo From ") + Stms + QStringLiteral(" Where id=$1"), QVariantList()), 0);
+        QVERIFY(LastOpFailed);
+        QCOMPARE(shown().texts().size(), 2);
+    }
+
     void midnightWrittenAsDateAlone()
     {
         const QDateTime midnight(QDate(2024, 3, 5), QTime(0, 0));
