@@ -64,6 +64,7 @@ public:
         seams->platform.halts.clear();
         seams->platform.links.clear();
         seams->platform.desktopDir = at(QStringLiteral("Desktop"));
+        QVERIFY(QDir().mkpath(seams->platform.desktopDir));
         console = std::make_unique<TSysFPPlk>();
     }
 

@@ -1,0 +1,322 @@
+// "INSTALUJ" against a real catalogue (and a real FTP server for the DLL step): which files are
+// written and dated, directory rows, "<prg>" resolution, refused names, a failure in the middle of
+// the files, the steps left out, and the desktop launcher.
+
+#include "ConsoleFixture.h"
+#include "DateTimeText.h"
+#include "FtpFixture.h"
+#include "Str_LFtp.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QToolButton>
+
+namespace {
+
+const QString CatalogueDate = QStringLiteral("2024-03-05 14:07:09");
+const QString Done = QStringLiteral("Zainstalowano wybrany Program !");
+const QString ProgramFailed = QStringLiteral("Problemy z instalacją Programu !");
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fileDate(const QString& path) { return DateTimeText(QFileInfo(path).lastModified()); }
+
+}
+
+class TestInstall : public QObject {
+    Q_OBJECT
+
+    ConsoleFixture f;
+    int option = 0;
+
+    // A file row of the test option with its body; returns its id.
+    int addFile(const QString& kattar, const QString& naz, const QByteArray& body, const QString& data = CatalogueDate)
+    {
+        const QString nazValue = naz.isNull() ? QStringLiteral("NULL") : ConsoleFixture::quoted(naz);
+        return f.pg
+            ->scalar(QStringLiteral("INSERT INTO env.\"PLKS0000\" (stms_id,kattar,naz,data,body) VALUES (%1,%2,%3,'%4','\\x%5') "
+                                    "RETURNING id")
+                         .arg(option)
+                         .arg(ConsoleFixture::quoted(kattar), nazValue, data, QString::fromLatin1(body.toHex())))
+            .toInt();
+    }
+
+    static void writeLocal(const QString& path, const QByteArray& bytes, const QString& date)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(ParseDateTimeText(date), QFileDevice::FileModificationTime));
+    }
+
+    // Loads the test option and presses "INSTALUJ" with the steps chosen.
+    void install(bool dll, bool prog, bool skrot)
+    {
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        TSysFPPlk& c = *f.console;
+        c.Chx_dll->setChecked(dll);
+        c.Chx_Prog->setChecked(prog);
+        c.Chx_Skrot->setChecked(skrot);
+        c.SBt_InstClick();
+    }
+
+    QStringList shown() const { return f.seams->prompter.texts(); }
+    QStringList programFolder() const { return QDir(ProgDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QString error;
+        QVERIFY2(f.start(QStringLiteral("tst_install"), error), qPrintable(error));
+        StrFLFtp = new TStrFLFtp;
+    }
+
+    void cleanupTestCase()
+    {
+        delete StrFLFtp;
+        StrFLFtp = nullptr;
+        f.stop();
+        qunsetenv("KOR5100_FTP");
+    }
+
+    void init()
+    {
+        f.reset();
+        option = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"),
+                             QStringLiteral(",skrnaz,skrpar,plkexe"), QStringLiteral(",'Kadry Płace','-u admin','kadry.exe'"));
+        f.console->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.console.get()));
+    }
+
+    void fileRow_data()
+    {
+        QTest::addColumn<QString>("kattar"); // "{abs}" stands for the scratch folder "abs", written with backslashes
+        QTest::addColumn<QString>("naz");
+        QTest::addColumn<QString>("localDate"); // empty: no local copy
+        QTest::addColumn<QString>("target");    // relative to the scratch folder
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("missing: written and dated") << "<prg>" << "a.exe" << "" << "prg/a.exe" << true;
+        QTest::newRow("older by a second: replaced and dated") << "<prg>" << "a.exe" << "2024-03-05 14:07:08" << "prg/a.exe" << true;
+        QTest::newRow("same date: left alone, no body read") << "<prg>" << "a.exe" << CatalogueDate << "prg/a.exe" << false;
+        QTest::newRow("newer: left alone") << "<prg>" << "a.exe" << "2024-03-05 14:07:10" << "prg/a.exe" << false;
+        QTest::newRow("older day, later hour: replaced") << "<prg>" << "a.exe" << "2024-03-04 23:59:59" << "prg/a.exe" << true;
+        QTest::newRow("sub-folder written with a backslash") << "<prg>\\BIN" << "b.dll" << "" << "prg/BIN/b.dll" << true;
+        QTest::newRow("second <prg> stays a folder name") << "<prg>\\<prg>" << "c.txt" << "" << "prg/<prg>/c.txt" << true;
+        QTest::newRow("upper-case <PRG> is no token") << "{abs}\\<PRG>" << "d.txt" << "" << "abs/<PRG>/d.txt" << true;
+        QTest::newRow("absolute folder with backslashes") << "{abs}" << "e.txt" << "" << "abs/e.txt" << true;
+    }
+
+    void fileRow()
+    {
+        QFETCH(QString, kattar);
+        QFETCH(QString, naz);
+        QFETCH(QString, localDate);
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        const QString path = f.at(target);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (!localDate.isEmpty())
+            writeLocal(path, "old", localDate);
+        kattar.replace(QStringLiteral("{abs}"), QString(f.at(QStringLiteral("abs"))).replace(QLatin1Char('/'), QLatin1Char('\\')));
+        addFile(kattar, naz, "new body");
+
+        install(false, true, false);
+
+        QCOMPARE(shown(), QStringList{Done});
+        QVERIFY(f.seams->platform.halts.isEmpty());
+        QVERIFY(f.console->Akcept);
+        QCOMPARE(readAll(path), written ? QByteArray("new body") : QByteArray("old"));
+        QCOMPARE(fileDate(path), written ? CatalogueDate : localDate);
+        const QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{QFileInfo(path).fileName()}); // no temporary file behind
+    }
+
+    void directoryRow_data()
+    {
+        QTest::addColumn<QString>("naz");
+        QTest::newRow("empty") << QString(QLatin1String(""));
+        QTest::newRow("blanks") << QStringLiteral("   ");
+        QTest::newRow("NULL") << QString();
+    }
+
+    void directoryRow()
+    {
+        QFETCH(QString, naz);
+        addFile(QStringLiteral("<prg>\\DANE\\ARCH"), naz, "ignored");
+        addFile(QStringLiteral("<prg>\\DANE\\ARCH"), QStringLiteral("x.dat"), "x");
+
+        install(false, true, false);
+
+        QCOMPARE(shown(), QStringList{Done});
+        QVERIFY(QFileInfo(ProgDir + QStringLiteral("DANE/ARCH")).isDir());
+        QCOMPARE(QDir(ProgDir + QStringLiteral("DANE/ARCH")).entryList(QDir::Files), QStringList{"x.dat"});
+        QCOMPARE(programFolder(), QStringList{"DANE"});
+    }
+
+    void unsafeNameRefused_data()
+    {
+        QTest::addColumn<QString>("naz");
+        QTest::newRow("parent folder") << QStringLiteral("..");
+        QTest::newRow("path up") << QStringLiteral("../evil.txt");
+        QTest::newRow("slash") << QStringLiteral("BIN/evil.txt");
+        QTest::newRow("backslash") << QStringLiteral("..\\evil.txt");
+    }
+
+    void unsafeNameRefused()
+    {
+        QFETCH(QString, naz);
+        addFile(QStringLiteral("<prg>"), QStringLiteral("first.exe"), "first");
+        addFile(QStringLiteral("<prg>"), naz, "evil");
+
+        install(false, true, true);
+
+        QCOMPARE(shown().size(), 2);
+        QVERIFY2(shown().at(0).contains(naz) && shown().at(0).contains(QLatin1String("Odrzucono")), qPrintable(shown().at(0)));
+        QCOMPARE(shown().at(1), ProgramFailed);
+        QCOMPARE(f.seams->platform.halts, QList<int>{0});
+        QVERIFY(!f.console->Akcept);
+        QCOMPARE(programFolder(), QStringList{"first.exe"});
+        QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("evil.txt"))));
+        QVERIFY(f.seams->platform.links.isEmpty());
+    }
+
+    void failedFileStopsInstall_data()
+    {
+        QTest::addColumn<bool>("rowGone"); // else the target folder is missing
+        QTest::newRow("body cannot be read: older copy stays") << true;
+        QTest::newRow("target folder missing") << false;
+    }
+
+    void failedFileStopsInstall()
+    {
+        QFETCH(bool, rowGone);
+        addFile(QStringLiteral("<prg>"), QStringLiteral("a.exe"), "new a");
+        const int second = addFile(rowGone ? QStringLiteral("<prg>") : QStringLiteral("<prg>\\NOPE"), QStringLiteral("b.dll"), "new b");
+        addFile(QStringLiteral("<prg>"), QStringLiteral("c.txt"), "new c");
+        writeLocal(ProgDir + QStringLiteral("b.dll"), "old b", QStringLiteral("2020-01-01 10:00:00"));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        if (rowGone)
+            f.sql(QStringLiteral("DELETE FROM env.\"PLKS0000\" WHERE id=%1").arg(second));
+
+        f.console->Chx_dll->setChecked(false);
+        f.console->SBt_InstClick();
+
+        QCOMPARE(shown().size(), 2);
+        QCOMPARE(shown().last(), ProgramFailed);
+        QVERIFY2(shown().first().contains(rowGone ? QStringLiteral("not found") : QStringLiteral("NOPE")), qPrintable(shown().first()));
+        QCOMPARE(f.seams->platform.halts, QList<int>{0});
+        QVERIFY(!f.console->Akcept);
+        QVERIFY(f.seams->platform.links.isEmpty()); // the shortcut step never ran
+        QCOMPARE(readAll(ProgDir + QStringLiteral("a.exe")), QByteArray("new a"));
+        QCOMPARE(readAll(ProgDir + QStringLiteral("b.dll")), QByteArray("old b"));
+        QCOMPARE(programFolder(), (QStringList{"a.exe", "b.dll"}));
+        QVERIFY(f.console->isVisible());
+    }
+
+    void stepsChosen_data()
+    {
+        QTest::addColumn<bool>("prog");
+        QTest::addColumn<bool>("skrot");
+        QTest::newRow("files and shortcut") << true << true;
+        QTest::newRow("files only") << true << false;
+        QTest::newRow("shortcut only") << false << true;
+        QTest::newRow("nothing") << false << false;
+    }
+
+    void stepsChosen()
+    {
+        QFETCH(bool, prog);
+        QFETCH(bool, skrot);
+        addFile(QStringLiteral("<prg>"), QStringLiteral("kadry.exe"), "exe");
+
+        install(false, prog, skrot);
+
+        QCOMPARE(shown(), QStringList{Done});
+        QCOMPARE(f.console->Akcept, prog);
+        QCOMPARE(QFileInfo::exists(ProgDir + QStringLiteral("kadry.exe")), prog);
+        QCOMPARE(QFileInfo::exists(f.at(QStringLiteral("Desktop/KORVET5100"))), skrot);
+        QCOMPARE(f.seams->platform.links.size(), skrot ? 1 : 0);
+        QVERIFY(f.console->SBt_Inst->isHidden());
+        QVERIFY(!f.console->isVisible()); // the console closes after an install
+    }
+
+    void shortcutFile()
+    {
+        install(false, false, true);
+
+        const QString link = f.at(QStringLiteral("Desktop/KORVET5100/Kadry Płace.desktop"));
+        QFile file(link);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(link));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Kadry Płace\nExec=\"") + ProgDir
+                     + QStringLiteral("kadry.exe\" -u admin\nPath=") + ProgDir + QStringLiteral("\nTerminal=false\n"));
+        QVERIFY(file.permissions() & QFileDevice::ExeOwner);
+        QCOMPARE(f.seams->platform.links.size(), 1);
+        QCOMPARE(f.seams->platform.links.at(0).target, ProgDir + QStringLiteral("kadry.exe"));
+        QCOMPARE(f.seams->platform.links.at(0).workDir, ProgDir);
+    }
+
+    void shortcutNameLeavingFolderRefused()
+    {
+        f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET skrnaz='../Kadry' WHERE id=%1").arg(option));
+
+        install(false, false, true);
+
+        QCOMPARE(shown().size(), 2);
+        QCOMPARE(shown().last(), QStringLiteral("Problemy z instalacją Skrótu !"));
+        QCOMPARE(f.seams->platform.halts, QList<int>{0});
+        QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("Desktop/Kadry.desktop"))));
+    }
+
+    void dllStep_data()
+    {
+        QTest::addColumn<bool>("ftpUp");
+        QTest::newRow("DLLs fetched, then the files") << true;
+        QTest::newRow("DLL server unreachable: nothing else runs") << false;
+    }
+
+    void dllStep()
+    {
+        QFETCH(bool, ftpUp);
+        FtpFixture ftp;
+        if (ftpUp) {
+            QVERIFY2(ftp.start(), qPrintable(ftp.error()));
+            QVERIFY(ftp.addFile(QStringLiteral("Korvet5100/SYSTEM32/lib.dll"), "dll bytes",
+                                QDateTime(QDate(2023, 6, 1), QTime(12, 0, 0))));
+            qputenv("KOR5100_FTP", ftp.url().toUtf8());
+        } else {
+            qputenv("KOR5100_FTP", QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(ClosedPort()).toUtf8());
+        }
+        addFile(QStringLiteral("<prg>"), QStringLiteral("kadry.exe"), "exe");
+
+        install(true, true, false);
+
+        if (ftpUp) {
+            QCOMPARE(shown(), QStringList{Done});
+            QCOMPARE(readAll(ProgDir + QStringLiteral("lib.dll")), QByteArray("dll bytes"));
+            QVERIFY(f.console->Akcept);
+        } else {
+            QCOMPARE(shown().size(), 2);
+            QCOMPARE(shown().last(), QStringLiteral("Problemy z instalacją DLL-s!"));
+            QCOMPARE(f.seams->platform.halts, QList<int>{0});
+            QVERIFY(!f.console->Akcept);
+            QCOMPARE(programFolder(), QStringList());
+        }
+        QVERIFY(!f.console->L_Stat->isVisibleTo(f.console.get()));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"
