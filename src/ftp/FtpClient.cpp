@@ -18,6 +18,10 @@ namespace {
 
 // A listing longer than this is no DLL folder: refused rather than held in memory.
 constexpr qint64 ListingCap = 16 * 1024 * 1024;
+// Longest sleep between two looks at a running transfer. libcurl's own loop may sleep a whole
+// second after a passive reply before it opens the data connection; this keeps that short.
+constexpr int PollMs = 10;
+
 // Asked for no body, curl still passes the reply to SIZE on as a "Content-Length:" line: a few
 // bytes, dropped.
 constexpr qint64 SizeReplyCap = 4096;
@@ -104,7 +108,7 @@ void FtpClient::Prepare(const QString& path, Transfer& transfer)
     }
 
     CURL* h = m_curl.get();
-    // Reset keeps the open connection: every request starts from the same option set.
+    // Every request starts from the same option set; the open connection lives in m_multi.
     curl_easy_reset(h);
     m_error[0] = '\0';
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -127,13 +131,30 @@ void FtpClient::Prepare(const QString& path, Transfer& transfer)
 
 void FtpClient::Perform(const QString& path, Transfer& transfer)
 {
-    const CURLcode rc = curl_easy_perform(m_curl.get());
+    CURLM* multi = m_multi.get();
+    CURL* easy = m_curl.get();
+    CURLMcode mc = curl_multi_add_handle(multi, easy);
+    int running = 1;
+    while (mc == CURLM_OK && running) {
+        mc = curl_multi_perform(multi, &running);
+        if (mc == CURLM_OK && running)
+            mc = curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
+    }
+    CURLcode rc = CURLE_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg == CURLMSG_DONE)
+            rc = msg->data.result;
+    }
+    curl_multi_remove_handle(multi, easy);
     if (transfer.thrown)
         std::rethrow_exception(transfer.thrown);
     if (transfer.capExceeded)
         throw FtpError(server(), path + QStringLiteral(": the server sent more than %1 bytes").arg(transfer.cap));
     if (transfer.writeFailed)
         throw FtpError(server(), transfer.sinkName + QLatin1String(": ") + transfer.sink->errorString());
+    if (mc != CURLM_OK)
+        throw FtpError(server(), path + QLatin1String(": ") + QString::fromUtf8(curl_multi_strerror(mc)));
     if (rc != CURLE_OK) {
         const QString cause = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(rc));
         throw FtpError(server(), path + QLatin1String(": ") + cause);

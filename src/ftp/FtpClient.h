@@ -16,8 +16,8 @@ struct FtpTimeouts {
 };
 
 // FTP client of the DLL server: passive mode, binary transfers, no proxy. All requests of one
-// client share one curl handle, so they run over one control connection, opened by the first
-// request and closed with the client. Every failure is an FtpError naming the server and the cause.
+// client run over one control connection, opened by the first request and closed with the client.
+// Every failure is an FtpError naming the server and the cause.
 class FtpClient {
 public:
     // Bytes received so far; called often during a download (also while it waits), so the caller
@@ -48,6 +48,7 @@ private:
     static int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CurlHandle m_curl;
+    CurlMulti m_multi; // declared last, so it goes first and closes the connection it keeps
     FtpAccess m_access;
     FtpTimeouts m_timeouts;
     char m_error[CURL_ERROR_SIZE] = {};
