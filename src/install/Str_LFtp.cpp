@@ -82,6 +82,7 @@ void DllTestForm::FetchStarted(const QString& name, qint64 size)
     CentreOver(this, nullptr);
     show();
     L_FNaz->setText(name);
+    PBarF->reset();
     PBarF->setMinimum(1);
     PBarF->setMaximum(static_cast<int>(qMax<qint64>(size, 1) >> m_gaugeShift));
     QCoreApplication::processEvents();
