@@ -13,7 +13,7 @@
 TUnvFWait* UnvFWait = nullptr;
 
 TUnvFWait::TUnvFWait(QWidget* mainForm)
-    : QWidget(mainForm, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_mainForm(mainForm)
+    : QWidget(mainForm, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("UnvFWait"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -70,7 +70,7 @@ void TUnvFWait::ShowModul(const QString& Kom)
     if (!Kom.isEmpty())
         L_Opis->setText(Kom);
     if (!isVisible())
-        CentreOver(this, m_mainForm);
+        CentreOver(this, parentWidget());
     show();
     QCoreApplication::processEvents();
 }

@@ -13,6 +13,7 @@ class TUnvFWait : public QWidget {
     Q_OBJECT
 
 public:
+    // Centred over mainForm, its parent, when given.
     explicit TUnvFWait(QWidget* mainForm = nullptr);
 
     void ShowModul(const QString& Kom);
@@ -36,8 +37,6 @@ private:
     void FormClose();
     void Tmr_CloseTimer();
     void Tmr_ProcMessTimer();
-
-    QWidget* m_mainForm;
 };
 
 extern TUnvFWait* UnvFWait;

@@ -18,7 +18,7 @@ constexpr int HeaderHeight = 27;
 }
 
 TUnvFWaitS::TUnvFWaitS(QWidget* mainForm)
-    : QWidget(mainForm, Qt::Tool), m_mainForm(mainForm)
+    : QWidget(mainForm, Qt::Tool)
 {
     setObjectName(QStringLiteral("UnvFWaitS"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -72,7 +72,7 @@ void TUnvFWaitS::Show_Modul(const QString& Opis, int OpcInd)
     case 3: ActInd1->setKind(ActivityIndicator::SectorRing); break;
     default: break;
     }
-    CentreOver(this, m_mainForm);
+    CentreOver(this, parentWidget());
     show();
     QCoreApplication::processEvents();
 }

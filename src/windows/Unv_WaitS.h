@@ -12,6 +12,7 @@ class TUnvFWaitS : public QWidget {
     Q_OBJECT
 
 public:
+    // Centred over mainForm, its parent, when given.
     explicit TUnvFWaitS(QWidget* mainForm = nullptr);
 
     void Show_Modul(const QString& Opis, int OpcInd);
@@ -33,7 +34,6 @@ private:
     void FormShow();
     void Tmr_CloseTimer();
 
-    QWidget* m_mainForm;
     int Sz = 0; // pixel width of the last description
 };
 

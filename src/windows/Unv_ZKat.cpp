@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QToolButton>
