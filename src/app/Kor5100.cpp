@@ -1,3 +1,4 @@
+#include "BusyCursor.h"
 #include "DhExch.h"
 #include "PosixPlatform.h"
 #include "Sys_Strt.h"
@@ -18,6 +19,13 @@ int main(int argc, char* argv[])
     installPlatform(&posix);
     WidgetPrompter widgets;
     installPrompter(&widgets);
+
+    SetBusyHook([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 
     InitDhExch(QApplication::applicationFilePath());
     DbKind = bzPG;
