@@ -6,6 +6,7 @@
 #include "MessageRoutines.h"
 #include "Platform.h"
 #include "StartArtwork.h"
+#include "Sys_PPlk.h"
 #include "Unv_OPas.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,12 @@ void TSysFStrt::Pn_DalejClick()
         ShowMsg(QStringLiteral("Niewłaściwa autoryzacja !"));
         platform().Halt(0);
         return;
+    }
+    // An error of the console's opening (the DLL server down, say) is told and the screen stays.
+    try {
+        SysFPPlk->Run_Modul();
+    } catch (const std::exception& e) {
+        ShowMsg(QString::fromUtf8(e.what()));
     }
 }
 

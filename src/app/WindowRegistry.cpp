@@ -1,5 +1,8 @@
 #include "WindowRegistry.h"
 
+#include "Prg_Frst.h"
+#include "Str_LFtp.h"
+#include "Sys_PPlk.h"
 #include "Sys_Strt.h"
 #include "Unv_DM.h"
 #include "Unv_Info.h"
@@ -43,6 +46,9 @@ void CreateWindows()
     dataModule = std::make_unique<TUnvFDM>();
     TSysFStrt* mainForm = create(SysFStrt);
     create(UnvFOPas);
+    create(SysFPPlk);
+    create(PrgFFrst);
+    create(StrFLFtp);
     create(UnvFZKat);
     create(UnvFMemq);
     create(UnvFWait, mainForm);

@@ -42,9 +42,24 @@ private:
         QTest::keyClick(UnvFOPas->Ed_Pass, pendingKey);
     }
 
+    // The console's opening ran: its DLL check told the server's error, the program goes on, and
+    // no password reached the message.
+    void verifyConsoleReached()
+    {
+        const QStringList texts = seams->prompter.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("127.0.0.1")), qPrintable(texts.first()));
+        QVERIFY(!texts.first().contains(QStringLiteral("secret")));
+        QVERIFY(seams->platform.halts.isEmpty());
+        QVERIFY(SysFStrt->isVisible());
+    }
+
 private slots:
     void initTestCase()
     {
+        // The console's opening meets a DLL server that refuses connections: it fails at once, so
+        // the tests see that the console was reached without a window left open.
+        qputenv("KOR5100_FTP", "ftp://kor:secret@127.0.0.1:1/");
         seams = new TestSeams;
         connect(&poller, &QTimer::timeout, this, &TestStartScreen::typeWhenShown);
         InitDhExch(QCoreApplication::applicationFilePath());
@@ -102,8 +117,7 @@ private slots:
             QCOMPARE(seams->prompter.texts(), QStringList{QStringLiteral("Niewłaściwa autoryzacja !")});
             QCOMPARE(seams->platform.halts, QList<int>{0});
         } else {
-            QVERIFY(seams->prompter.texts().isEmpty());
-            QVERIFY(seams->platform.halts.isEmpty());
+            verifyConsoleReached();
         }
     }
 
@@ -122,14 +136,13 @@ private slots:
     void serviceKeysSkipTheDialog()
     {
         seams->platform.keys = {true, true, true, false};
-        for (ClickableLabel* way : {SysFStrt->Pn_Dalej, SysFStrt->Label3}) {
+        for (ClickableLabel* way : {SysFStrt->Label3, SysFStrt->Pn_Dalej}) {
             answerDialog(QString(), Qt::Key_Escape);
             QTest::mouseClick(way, Qt::LeftButton);
             poller.stop();
             QVERIFY(!dialogShown);
         }
-        QVERIFY(seams->prompter.texts().isEmpty());
-        QVERIFY(seams->platform.halts.isEmpty());
+        verifyConsoleReached();
     }
 
     void exitEndsTheProgram()
