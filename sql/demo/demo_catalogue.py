@@ -187,7 +187,7 @@ KATSRC = "C:\\KORVET\\Wzorce"
 
 
 def extension(naz):
-    """The lower-case part of naz after its first ".", at most 8 characters (Part 4.1)."""
+    """The lower-case part of naz after its first ".", at most 8 characters."""
     if "." not in naz:
         return ""
     return naz.split(".", 1)[1].lower()[:8]

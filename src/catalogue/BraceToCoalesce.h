@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Part 2.2: every placeholder written in braces becomes a Coalesce call:
+// Every placeholder written in braces becomes a Coalesce call:
 // "Select {siz} From t" -> "Select Coalesce(siz,0) From t".
 //
 // Mended fault (sound behaviour 1): braces inside a quoted SQL text ('...', E'...') or a quoted

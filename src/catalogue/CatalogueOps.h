@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.3: the catalogue's shared statements and conventions.
+// The catalogue's shared statements and conventions.
 //
 // Tables are written env."STMS0000" and env."PLKS0000". Values enter hand-built statements as
 // decimal numbers, Quoted texts (apostrophes doubled: sound behaviour 1), TRUE/FALSE, and dates as
@@ -20,8 +20,8 @@
 inline const QString PrgToken = QStringLiteral("<prg>");
 // The definitions set: the option holding parameter files, Bz_Ugrd.db3 and the updaters.
 inline const QString DefinitionsSet = QStringLiteral("SRC;DFS;STD");
-// The column lists of the file rows: the console's (Parts 3.1, 3.2, 5.1) and the update
-// subsystem's longer one (Parts 4.1, 4.3).
+// The column lists of the file rows: the console's (also install and verification) and the
+// update subsystem's longer one.
 inline const QString FileListColumns = QStringLiteral("id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz,stms_id,wyr");
 inline const QString FileRowColumns =
     QStringLiteral("id,stms_id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz,wyr,noupg,extn,crtdat,crtinf");
@@ -42,7 +42,7 @@ OptionSymbols DefinitionsSymbols();
 // kattar with the first "<prg>" (exact, case-sensitive) replaced by progDir without its trailing
 // separator; a second "<prg>" and the upper-case "<PRG>" stay as they are.
 QString ResolvePrg(const QString& kattar, const QString& progDir);
-// The local target directory of a file row (Part 3.2 step 4.1): ResolvePrg, blanks trimmed,
+// The local target directory of a file row: ResolvePrg, blanks trimmed,
 // backslashes read as separators, ending in one separator.
 QString TargetDirectory(const QString& kattar, const QString& progDir);
 // A row with a blank naz (empty, only blanks or only NUL characters) stands for a directory.

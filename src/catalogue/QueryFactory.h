@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.2: the query factory. Queries on one of the data module's six connections by number:
+// The query factory. Queries on one of the data module's six connections by number:
 //   0 ZConN, 1 ZConL, 2 ZConE, 3 ZConFa, 4 ZConI, 5 ZConK.
 // Any other number (or no data module) gives a query without a connection: its statement fails
 // and is reported like any database error.

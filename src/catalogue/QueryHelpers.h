@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 2.2: the statement and field routines of the design's DhExch unit.
+// The statement and field routines of the design's DhExch unit.
 //
 // OpenSql and ExecSql catch every error of the database layer (EDatabaseError, and any other
 // std::exception raised on the way), show it by the rule of DbKind and report failure through

@@ -1,11 +1,11 @@
 #pragma once
 
-// Part 2.1: the data module. One instance for the whole run, created first at start-up and
+// The data module. One instance for the whole run, created first at start-up and
 // reached through UnvFDM; it owns the six catalogue connections.
 //
 //   ZConN   the main catalogue connection (console, option dialog, quick installer); factory 0
 //   ZConL   spare; factory 1          ZConE  spare; factory 2
-//   ZConFa  the update monitor's connection; its user sets its parameters (Part 4.3); factory 3
+//   ZConFa  the update monitor's connection; its user sets its parameters; factory 3
 //   ZConI   spare; factory 4          ZConK  spare; factory 5
 //
 // ZConN's parameters are the access settings (AccessSettings.h): the built-in values, descrambled,

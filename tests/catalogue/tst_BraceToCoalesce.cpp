@@ -1,5 +1,5 @@
-// BraceToCoalesce (Part 2.2): placeholders in braces become Coalesce calls; braces inside quoted
-// texts stay as they are (a mended fault).
+// BraceToCoalesce: placeholders in braces become Coalesce calls; braces inside quoted
+// texts stay as they are, so a value never changes.
 
 #include "BraceToCoalesce.h"
 

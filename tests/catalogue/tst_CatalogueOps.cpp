@@ -1,4 +1,4 @@
-// Part 2.3 against a real PostgreSQL database: option lookup by symbols (and by parameter file),
+// The catalogue's shared operations against a real PostgreSQL database: option lookup by symbols (and by parameter file),
 // the statements' texts, the version-date refresh, body round trips through the catalogue file
 // store, the "<prg>" token, directory rows, parameter files.
 

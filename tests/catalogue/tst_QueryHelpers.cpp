@@ -1,4 +1,4 @@
-// Part 2.2 against a real PostgreSQL database (PgFixture) and real SQLite files: the statement and
+// Against a real PostgreSQL database (PgFixture) and real SQLite files: the statement and
 // field routines, LastOpFailed, the display rule of DbKind, the brace rewrite on the way, dataset
 // work (append/post/locate/edit/refresh/delete) through the routines, values that must never break
 // a statement, NULL columns.

@@ -1,4 +1,4 @@
-// Part 2.1 and the query factory of Part 2.2 against a real PostgreSQL server: the data module's
+// The data module and the query factory against a real PostgreSQL server: the data module's
 // parameters (built-in values, KOR5100_CATALOGUE), IsPing/Open_Envir/Close_Envir, the query factory
 // by connection number (6: no connection), and the failures that must give the design's result
 // within seconds: an unreachable server, a server that never answers, a refused login, a missing
