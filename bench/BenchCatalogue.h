@@ -1,0 +1,22 @@
+#pragma once
+
+// The benchmarks' data: a database of their own with the catalogue schema (sql/catalogue.sql),
+// reached through libpq's environment (pg_virtualenv or PG* variables), and random file contents.
+
+#include "PgConnection.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Connection parameters of the benchmark database name.
+PgConnection::Parameters benchDatabase(const QString& name);
+
+// Drops name when it exists, creates it afresh and loads the catalogue schema into it.
+void createCatalogueDatabase(const QString& name);
+// Drops name; errors are ignored (the cluster is thrown away anyway).
+void dropDatabase(const QString& name);
+
+// size random bytes (seeded, so every run writes the same) into the file path.
+void writeRandomFile(const QString& path, qint64 size, quint32 seed);
+// Hex MD5 of the file path.
+QByteArray md5OfFile(const QString& path);
