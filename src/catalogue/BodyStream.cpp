@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +48,67 @@ void writeAll(QSaveFile& out, const char* data, qint64 size, const QString& path
     }
 }
 
+
+// The one row of a body statement, its values read where they lie: libpq's binary result on
+// PostgreSQL (no copy of ours), the decoded row elsewhere.
+class BodySlice {
+public:
+    BodySlice(DbConnection& connection, const QString& sql, const QVariantList& params, const BodyColumn& where,
+              qint64 id)
+        : m_where(where), m_id(id)
+    {
+        if (auto* pg = dynamic_cast<PgConnection*>(&connection)) {
+            m_pg = pg->exec(sql, params, 1);
+            if (PQntuples(m_pg.get()) < 1)
+                throw EDatabaseError(QStringLiteral("EDatabaseError"), rowNotFound(where, id));
+        } else {
+            const QueryResult r = connection.query(sql, params);
+            if (r.rows.isEmpty())
+                throw EDatabaseError(QStringLiteral("EDatabaseError"), rowNotFound(where, id));
+            m_row = r.rows.first();
+        }
+    }
+
+    // An integer column; NULL -> 0.
+    qint64 integer(int column) const
+    {
+        if (!m_pg)
+            return m_row.value(column).toLongLong();
+        if (PQgetisnull(m_pg.get(), 0, column))
+            return 0;
+        const char* v = PQgetvalue(m_pg.get(), 0, column);
+        return PQgetlength(m_pg.get(), 0, column) == 8 ? qFromBigEndian<qint64>(v) : qFromBigEndian<qint32>(v);
+    }
+
+    // Writes the bytes of column to out; they must be expected bytes long (NULL: 0), else the body
+    // changed between two statements.
+    void writeTo(QSaveFile& out, const QString& path, int column, qint64 expected) const
+    {
+        QByteArray value; // off PostgreSQL: the decoded value (shared, not copied)
+        const char* data = nullptr;
+        qint64 size = 0;
+        if (m_pg) {
+            data = PQgetvalue(m_pg.get(), 0, column);
+            size = PQgetisnull(m_pg.get(), 0, column) ? 0 : PQgetlength(m_pg.get(), 0, column);
+        } else {
+            value = m_row.value(column).toByteArray();
+            data = value.constData();
+            size = value.size();
+        }
+        if (size != expected)
+            throw EDatabaseError(QStringLiteral("EDatabaseError"),
+                                 QStringLiteral("The body of row %1=%2 in %3 changed while it was read")
+                                     .arg(m_where.keyField).arg(m_id).arg(m_where.table));
+        writeAll(out, data, size, path);
+    }
+
+private:
+    const BodyColumn& m_where;
+    qint64 m_id;
+    PgResultPtr m_pg;
+    Row m_row;
+};
+
 } // namespace
 
 bool syncParentFolder(const QString& path)
@@ -65,54 +127,36 @@ qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, 
 {
     if (sliceBytes <= 0)
         sliceBytes = DefaultBodySlice;
-    const QVariantList key{QVariant(id)};
-    const QueryResult head = connection.query(QStringLiteral("SELECT length(%1) FROM %2 WHERE %3=$1")
-                                                  .arg(bodyColumn(where), where.table, keyColumn(where)),
-                                              key);
-    if (head.rows.isEmpty())
-        throw EDatabaseError(QStringLiteral("EDatabaseError"), rowNotFound(where, id));
-    const qint64 total = head.rows.first().value(0).toLongLong(); // NULL -> 0
-
+    const QString body = bodyColumn(where);
+    const QString row = QStringLiteral(" FROM %1 WHERE %2=$1").arg(where.table, keyColumn(where));
     QSaveFile out(path);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        fileError("EFCreateError", QStringLiteral("Cannot create file"), path, out.errorString());
-
-    auto* pg = dynamic_cast<PgConnection*>(&connection);
-    const QString sliceSql = QStringLiteral("SELECT substr(%1, $2, $3) FROM %2 WHERE %3=$1")
-                                 .arg(bodyColumn(where), where.table, keyColumn(where));
-    const QString wholeSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3=$1").arg(bodyColumn(where), where.table, keyColumn(where));
+    qint64 total = 0;
     qint64 done = 0;
-    while (done < total) {
-        const qint64 n = std::min(sliceBytes, total - done);
-        const bool whole = done == 0 && n == total; // one piece: no substr needed
-        const QString& sql = whole ? wholeSql : sliceSql;
-        const QVariantList params = whole ? key : QVariantList{QVariant(id), QVariant(done + 1), QVariant(n)};
-        qint64 got = 0;
-        if (pg) {
-            // Straight from libpq's result into the file: no copy of ours.
-            PgResultPtr r = pg->exec(sql, params, 1);
-            if (PQntuples(r.get()) < 1)
-                throw EDatabaseError(QStringLiteral("EDatabaseError"), rowNotFound(where, id));
-            got = PQgetisnull(r.get(), 0, 0) ? 0 : PQgetlength(r.get(), 0, 0);
-            if (got == n)
-                writeAll(out, PQgetvalue(r.get(), 0, 0), got, path);
-        } else {
-            const QueryResult r = connection.query(sql, params);
-            if (r.rows.isEmpty())
-                throw EDatabaseError(QStringLiteral("EDatabaseError"), rowNotFound(where, id));
-            const QByteArray bytes = r.rows.first().value(0).toByteArray();
-            got = bytes.size();
-            if (got == n)
-                writeAll(out, bytes.constData(), got, path);
-        }
-        if (got != n)
-            throw EDatabaseError(QStringLiteral("EDatabaseError"),
-                                 QStringLiteral("The body of row %1=%2 in %3 changed while it was read")
-                                     .arg(where.keyField).arg(id).arg(where.table));
+    const auto wrote = [&](qint64 n) {
         done += n;
         if (progress)
             progress(done, total);
+    };
+    {
+        // The length comes with the first slice: a body of one slice takes one statement. The
+        // slice is let go before the next one comes.
+        const BodySlice first(connection, QStringLiteral("SELECT length(%1), substr(%1, 1, $2)").arg(body) + row,
+                              {QVariant(id), QVariant(sliceBytes)}, where, id);
+        total = first.integer(0); // NULL -> 0
+        if (!out.open(QIODevice::WriteOnly))
+            fileError("EFCreateError", QStringLiteral("Cannot create file"), path, out.errorString());
+        if (total > 0) {
+            first.writeTo(out, path, 1, std::min(sliceBytes, total));
+            wrote(std::min(sliceBytes, total));
+        }
+    }
+    const QString sliceSql = QStringLiteral("SELECT substr(%1, $2, $3)").arg(body) + row;
+    while (done < total) {
+        const qint64 n = std::min(sliceBytes, total - done);
+        const BodySlice next(connection, sliceSql, {QVariant(id), QVariant(done + 1), QVariant(n)}, where, id);
+        next.writeTo(out, path, 0, n);
+        wrote(n);
     }
     if (!out.commit())
         fileError("EWriteError", QStringLiteral("Cannot write file"), path, out.errorString());

@@ -5,9 +5,9 @@
 //
 // Reading writes the target through QSaveFile (a temporary file in the target's folder, renamed
 // over the target when complete, then an fsync of the folder): a failed read leaves the old file
-// as it was and no temporary file behind. The value is fetched in slices
-// ("select substr(<col>, $2, $3) ... where <key>=$1" after "select length(<col>) ..."), so memory
-// stays at about one slice however large the body.
+// as it was and no temporary file behind. The value is fetched in slices ("select length(<col>),
+// substr(<col>, 1, $2) ... where <key>=$1", then "select substr(<col>, $2, $3) ..."), so memory
+// stays at about one slice however large the body, and a body of one slice takes one statement.
 // Writing maps the file (QFile::map) and sends it as one binary bind parameter, no copy of ours;
 // a zero-byte file writes an empty value (not NULL).
 // Failures throw EDatabaseError: the connection's class for database errors; "EFCreateError",
