@@ -390,6 +390,11 @@ void TSysFPPlk::Run_Modul()
 
 void TSysFPPlk::Init_Console()
 {
+    CheckDlls([this] { setWindowTitle(QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - ") + BuildTag); });
+}
+
+void TSysFPPlk::CheckDlls(const std::function<void()>& beforeCheck)
+{
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([this] {
         QGuiApplication::restoreOverrideCursor();
@@ -397,16 +402,11 @@ void TSysFPPlk::Init_Console()
     });
     QCoreApplication::processEvents();
     Intern = UnvFDM->IsPing();
+    beforeCheck();
     QCoreApplication::processEvents();
-    setWindowTitle(QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - ") + BuildTag);
-    CheckDlls();
-    UnvFDM->Open_Envir();
-}
-
-void TSysFPPlk::CheckDlls()
-{
     StrFLFtp->Segm = DllSegment();
     StrFLFtp->SBt_SprwdzClick();
+    UnvFDM->Open_Envir();
 }
 
 void TSysFPPlk::showEvent(QShowEvent* e)
@@ -632,18 +632,10 @@ void TSysFPPlk::SBt_InstClick()
 
 void TSysFPPlk::SBt_DLLClick()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([this] {
-        QGuiApplication::restoreOverrideCursor();
-        L_Stat->hide();
+    CheckDlls([this] {
+        L_Stat->setText(QStringLiteral("SPRAWDZANIE PLIKÓW DLL... "));
+        L_Stat->show();
     });
-    QCoreApplication::processEvents();
-    Intern = UnvFDM->IsPing();
-    L_Stat->setText(QStringLiteral("SPRAWDZANIE PLIKÓW DLL... "));
-    L_Stat->show();
-    QCoreApplication::processEvents();
-    CheckDlls();
-    UnvFDM->Open_Envir();
 }
 
 void TSysFPPlk::SBt_ProgrClick() { Write_Files(); }

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include <functional>
+
 class ClickableLabel;
 class DatasetModel;
 class QAction;
@@ -146,8 +148,9 @@ private:
     void ppMenuPopup(const QPoint& pos);
     void Show_Status();
     void Write_Files();
-    // Sets Segm of the DLL window and runs its check.
-    void CheckDlls();
+    // With the hour-glass: pings the catalogue, runs beforeCheck, lets the DLL window check the
+    // segment's folder, opens the catalogue; the status label is hidden afterwards, also on an error.
+    void CheckDlls(const std::function<void()>& beforeCheck);
     // Runs one install step; on an error shows its cause and failMessage and ends the program.
     bool RunStep(void (TSysFPPlk::*step)(), const QString& failMessage);
 
