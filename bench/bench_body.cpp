@@ -127,8 +127,8 @@ void row(const char* what, const ChildRun& r, qint64 idleKb, qint64 size)
     const double above = megabytes(r.peakKb - idleKb);
     std::printf("  %-34s %9.0f ms %9s  peak %7.1f MB  above idle %7.1f MB  (%.2f x body)\n", what,
                 r.opMs >= 0 ? r.opMs : r.wallMs,
-                r.opMs >= 0 ? qPrintable(QStringLiteral("(%1)").arg(r.wallMs, 0, 'f', 0)) : "(wall)", megabytes(r.peakKb),
-                above, above * 1024.0 * 1024.0 / double(size));
+                r.opMs >= 0 ? qPrintable(QStringLiteral("(%1)").arg(r.wallMs, 0, 'f', 0)) : "(wall)",
+                megabytes(r.peakKb), above, above * 1024.0 * 1024.0 / double(size));
 }
 
 int parent(int sizeMb, qint64 slice)
@@ -172,7 +172,8 @@ int parent(int sizeMb, qint64 slice)
     const ChildRun rawRead = self(QStringLiteral("libpq-read"), id, raw, slice);
     const QString timeFile = tmp.filePath(QStringLiteral("time.txt"));
     const ChildRun psqlIdle = psql(QStringLiteral("select 1"), hex, timeFile);
-    const ChildRun psqlRead = psql(QStringLiteral("select body from env.\"PLKS0000\" where id=%1").arg(id), hex, timeFile);
+    const ChildRun psqlRead =
+        psql(QStringLiteral("select body from env.\"PLKS0000\" where id=%1").arg(id), hex, timeFile);
 
     const bool oursOk = md5OfFile(ours) == sourceMd5;
     const bool rawOk = md5OfFile(raw) == sourceMd5;
