@@ -1,6 +1,6 @@
 // Benchmark: installing an option's files from the catalogue into an empty folder, the way the
-// console's program-files step does it (the option's file list in lpk order, InstallFileRow for
-// each row), for an option of many small files (1,000 of 1-64 KB) and one of a single large file
+// console's program-files step does it (the option's file list in lpk order, every row added to
+// one FileRowBatch), for an option of many small files (1,000 of 1-64 KB) and one of a single large file
 // (200 MB), beside baselines measured in the same run on the same rows:
 //   plain:   libpq, one binary "select body from env."PLKS0000" where id=$1" per row, written into
 //            the file with write(), nothing synced;
@@ -55,20 +55,22 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 // ---- child modes: each prints "<operation ms> <files written> <VmHWM KB>" on stdout
 
 // The console's program-files step without its window: the file list as the console loads it,
-// every row through InstallFileRow. Returns the number of files written.
+// every row added to one batch, committed at the end. Returns the number of files written.
 qint64 ourInstall(PgConnection& pg, int optionId, const QString& progDir)
 {
     Dataset files(&pg, QStringLiteral("QPlks_"));
     OpenSql(files, OptionFilesSql(optionId));
     if (LastOpFailed)
         die(QStringLiteral("the file list of option %1 cannot be read").arg(optionId));
+    FileRowBatch batch(pg, progDir);
     qint64 written = 0;
     for (files.first(); !files.eof(); files.next()) {
-        const FileRowResult result = InstallFileRow(
-            pg, files.fieldByName(QStringLiteral("id")).asLargeInt(), FieldStr(files, QStringLiteral("kattar")),
-            FieldStr(files, QStringLiteral("naz")), FieldDate(files, QStringLiteral("data")), progDir);
+        const FileRowResult result =
+            batch.add(files.fieldByName(QStringLiteral("id")).asLargeInt(), FieldStr(files, QStringLiteral("kattar")),
+                      FieldStr(files, QStringLiteral("naz")), FieldDate(files, QStringLiteral("data")));
         written += result == FileRowResult::Written ? 1 : 0;
     }
+    batch.commit();
     return written;
 }
 
@@ -427,9 +429,11 @@ int parent(int files, int largeMb, int runs)
     std::printf("bench_install: installing an option from the catalogue into an empty folder, median of %d runs\n",
                 runs);
     std::printf("  folder: %s\n", qPrintable(tmp.path()));
-    std::printf("  ours     the console's program-files step: file list in lpk order, InstallFileRow per row\n"
-                "           (body in 4 MB slices; QSaveFile: temporary file, fdatasync, put in place under its\n"
-                "           name; folder fsync; file dated)\n");
+    std::printf("  ours     the console's program-files step: file list in lpk order, every row into one\n"
+                "           FileRowBatch (body in 4 MB slices into a temporary file beside the target, its\n"
+                "           write-back started, dated; per batch of up to %d files or %lld MB: fdatasync of\n"
+                "           each, rename over the target, fsync of each folder)\n",
+                FileRowBatch::MaxFiles, static_cast<long long>(FileRowBatch::MaxBytes / (1024 * 1024)));
     std::printf("  plain    baseline: libpq binary \"select body ... where id=$1\" per row, write(), nothing synced\n");
     std::printf("  durable  plain + unnamed temporary file, fdatasync, link under its name, folder fsync\n"
                 "           (ours' crash safety by hand)\n");
@@ -487,9 +491,9 @@ int parent(int files, int largeMb, int runs)
     std::printf("\nchecks: every installed file %s\n",
                 filesOk ? "identical to its row" : "NOT identical: see FILES DIFFER");
     std::printf("note: plain only hands the bytes to the page cache: a crash soon after it can leave empty or\n"
-                "      torn files (dated like ours, the next install would keep them). ours and durable wait\n"
-                "      for the disk for every file (its data, then the folder), which plain does not;\n"
-                "      ours / durable is what ours costs beyond those waits.\n");
+                "      torn files (dated like ours, the next install would keep them). durable waits for the\n"
+                "      disk for every file (its data, then the folder); ours once per batch, with the same\n"
+                "      guarantee: a target is only replaced by a complete file whose data is on the disk.\n");
     dropDatabase(BenchDb);
     return filesOk ? 0 : 1;
 }

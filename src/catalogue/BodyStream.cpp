@@ -37,7 +37,7 @@ QString bodyColumn(const BodyColumn& where)
                          QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), cause));
 }
 
-void writeAll(QSaveFile& out, const char* data, qint64 size, const QString& path)
+void writeAll(QIODevice& out, const char* data, qint64 size, const QString& path)
 {
     qint64 done = 0;
     while (done < size) {
@@ -82,7 +82,7 @@ public:
 
     // Writes the bytes of column to out; they must be expected bytes long (NULL: 0), else the body
     // changed between two statements.
-    void writeTo(QSaveFile& out, const QString& path, int column, qint64 expected) const
+    void writeTo(QIODevice& out, const QString& path, int column, qint64 expected) const
     {
         QByteArray value; // off PostgreSQL: the decoded value (shared, not copied)
         const char* data = nullptr;
@@ -122,15 +122,13 @@ bool syncParentFolder(const QString& path)
     return ok;
 }
 
-qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, const BodyColumn& where,
-                      const BodyProgress& progress, qint64 sliceBytes)
+qint64 readBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
+                    const BodyColumn& where, const BodyProgress& progress, qint64 sliceBytes)
 {
     if (sliceBytes <= 0)
         sliceBytes = DefaultBodySlice;
     const QString body = bodyColumn(where);
     const QString row = QStringLiteral(" FROM %1 WHERE %2=$1").arg(where.table, keyColumn(where));
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
     qint64 total = 0;
     qint64 done = 0;
     const auto wrote = [&](qint64 n) {
@@ -144,8 +142,6 @@ qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, 
         const BodySlice first(connection, QStringLiteral("SELECT length(%1), substr(%1, 1, $2)").arg(body) + row,
                               {QVariant(id), QVariant(sliceBytes)}, where, id);
         total = first.integer(0); // NULL -> 0
-        if (!out.open(QIODevice::WriteOnly))
-            fileError("EFCreateError", QStringLiteral("Cannot create file"), path, out.errorString());
         if (total > 0) {
             first.writeTo(out, path, 1, std::min(sliceBytes, total));
             wrote(std::min(sliceBytes, total));
@@ -158,11 +154,22 @@ qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, 
         next.writeTo(out, path, 0, n);
         wrote(n);
     }
+    if (progress && total == 0)
+        progress(0, 0);
+    return total;
+}
+
+qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, const BodyColumn& where,
+                      const BodyProgress& progress, qint64 sliceBytes)
+{
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        fileError("EFCreateError", QStringLiteral("Cannot create file"), path, out.errorString());
+    const qint64 total = readBodyInto(connection, id, out, path, where, progress, sliceBytes);
     if (!out.commit())
         fileError("EWriteError", QStringLiteral("Cannot write file"), path, out.errorString());
     syncParentFolder(path);
-    if (progress && total == 0)
-        progress(0, 0);
     return total;
 }
 

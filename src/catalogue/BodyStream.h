@@ -3,9 +3,10 @@
 // Moving a file's bytes between a binary column (PostgreSQL bytea, SQLite BLOB) of one row,
 // found by its key, and a file on disk, without holding the value twice.
 //
-// Reading writes the target through QSaveFile (a temporary file in the target's folder, renamed
-// over the target when complete, then an fsync of the folder): a failed read leaves the old file
-// as it was and no temporary file behind. The value is fetched in slices ("select length(<col>),
+// readBodyToFile writes the target through QSaveFile (a temporary file in the target's folder,
+// renamed over the target when complete, then an fsync of the folder): a failed read leaves the
+// old file as it was and no temporary file behind; readBodyInto leaves placing and flushing to
+// its caller. The value is fetched in slices ("select length(<col>),
 // substr(<col>, 1, $2) ... where <key>=$1", then "select substr(<col>, $2, $3) ..."), so memory
 // stays at about one slice however large the body, and a body of one slice takes one statement.
 // Writing maps the file (QFile::map) and sends it as one binary bind parameter, no copy of ours;
@@ -17,6 +18,8 @@
 #include "DbConnection.h"
 
 #include <functional>
+
+class QIODevice;
 
 // Where the bytes are: table as written in statements, binary column, key column.
 struct BodyColumn {
@@ -35,6 +38,12 @@ constexpr qint64 DefaultBodySlice = 4 * 1024 * 1024;
 qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path,
                       const BodyColumn& where = {}, const BodyProgress& progress = {},
                       qint64 sliceBytes = DefaultBodySlice);
+
+// Writes the body of row id into out (open for writing) as it comes, nothing synced; path names
+// the file in errors. For callers that place and flush the file themselves. Returns the bytes written.
+qint64 readBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
+                    const BodyColumn& where = {}, const BodyProgress& progress = {},
+                    qint64 sliceBytes = DefaultBodySlice);
 
 // The body of row id in memory (small values: icons); NULL -> empty.
 QByteArray readBody(DbConnection& connection, qint64 id, const BodyColumn& where = {});

@@ -642,6 +642,9 @@ void TSysFPPlk::SBt_ProgrClick() { Write_Files(); }
 
 void TSysFPPlk::Write_Files()
 {
+    // The files are written together, the disk waited for once per batch; a row that fails
+    // leaves the files of the rows before it installed.
+    FileRowBatch batch(*QPlks_.connection(), ProgDir);
     for (QPlks_.first(); !QPlks_.eof(); QPlks_.next()) {
         PBarM->show();
         const auto hideBar = qScopeGuard([this] { PBarM->hide(); });
@@ -650,8 +653,10 @@ void TSysFPPlk::Write_Files()
         if (isVisible())
             L_Stat->setText(kattar + naz);
         QCoreApplication::processEvents();
-        Zapisz_plik(kattar, naz);
+        batch.add(QPlks_.fieldByName(QStringLiteral("id")).asLargeInt(), kattar, naz,
+                  FieldDate(QPlks_, QStringLiteral("data")));
     }
+    batch.commit();
     Akcept = true;
 }
 
