@@ -7,6 +7,7 @@
 #include "PgFixture.h"
 #include "SqliteConnection.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,25 @@ private slots:
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
         }
+    }
+
+    // Into a device the caller opened: the same slices, nothing written for a row that is not there.
+    void readIntoOpenDevice()
+    {
+        const QByteArray bytes = randomBytes(10000, 11);
+        const int id = newRow();
+        writeBody(*con, id, bytes);
+        QBuffer out;
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        int calls = 0;
+        QCOMPARE(readBodyInto(*con, id, out, QStringLiteral("x.bin"), {}, [&](qint64, qint64) { ++calls; }, 4096), 10000);
+        QCOMPARE(calls, 3);
+        QVERIFY(out.data() == bytes);
+
+        QBuffer none;
+        QVERIFY(none.open(QIODevice::WriteOnly));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, readBodyInto(*con, 999999, none, QStringLiteral("y.bin")));
+        QVERIFY(none.data().isEmpty());
     }
 
     void otherTableAndSqlite()

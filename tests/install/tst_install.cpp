@@ -4,11 +4,13 @@
 
 #include "ConsoleFixture.h"
 #include "DateTimeText.h"
+#include "FileInstall.h"
 #include "FtpFixture.h"
 #include "Str_LFtp.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
@@ -71,6 +73,16 @@ class TestInstall : public QObject {
 
     QStringList shown() const { return f.seams->prompter.texts(); }
     QStringList programFolder() const { return QDir(ProgDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    // Everything under the program folder, hidden entries too, relative and sorted.
+    QStringList programTree() const
+    {
+        QStringList entries;
+        QDirIterator it(ProgDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << QDir(ProgDir).relativeFilePath(it.next());
+        entries.sort();
+        return entries;
+    }
 
 private slots:
     void initTestCase()
@@ -193,35 +205,76 @@ private slots:
 
     void failedFileStopsInstall_data()
     {
-        QTest::addColumn<bool>("rowGone"); // else the target folder is missing
-        QTest::newRow("body cannot be read: older copy stays") << true;
-        QTest::newRow("target folder missing") << false;
+        QTest::addColumn<QString>("failure"); // what goes wrong with b.dll, the third file row
+        QTest::addColumn<QString>("named");   // in the message
+        QTest::newRow("body cannot be read: older copy stays") << "row gone" << "not found";
+        QTest::newRow("target folder missing") << "folder missing" << "NOPE";
+        QTest::newRow("target folder cannot be written (a file)") << "folder is a file" << "BIN";
     }
 
     void failedFileStopsInstall()
     {
-        QFETCH(bool, rowGone);
+        QFETCH(QString, failure);
+        QFETCH(QString, named);
+        const QString oldDate = QStringLiteral("2020-01-01 10:00:00");
         addFile(QStringLiteral("<prg>"), QStringLiteral("a.exe"), "new a");
-        const int second = addFile(rowGone ? QStringLiteral("<prg>") : QStringLiteral("<prg>\\NOPE"), QStringLiteral("b.dll"), "new b");
+        addFile(QStringLiteral("<prg>\\DANE"), QString(), QByteArray());
+        addFile(QStringLiteral("<prg>\\DANE"), QStringLiteral("x.dat"), "new x");
+        const QString folder = failure == QLatin1String("folder missing") ? QStringLiteral("<prg>\\NOPE")
+                               : failure == QLatin1String("folder is a file") ? QStringLiteral("<prg>\\BIN")
+                                                                              : QStringLiteral("<prg>");
+        const int third = addFile(folder, QStringLiteral("b.dll"), "new b");
         addFile(QStringLiteral("<prg>"), QStringLiteral("c.txt"), "new c");
-        writeLocal(ProgDir + QStringLiteral("b.dll"), "old b", QStringLiteral("2020-01-01 10:00:00"));
+        writeLocal(ProgDir + QStringLiteral("b.dll"), "old b", oldDate);
+        if (failure == QLatin1String("folder is a file"))
+            writeLocal(ProgDir + QStringLiteral("BIN"), "a file", oldDate);
         f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
-        if (rowGone)
-            f.sql(QStringLiteral("DELETE FROM env.\"PLKS0000\" WHERE id=%1").arg(second));
+        if (failure == QLatin1String("row gone"))
+            f.sql(QStringLiteral("DELETE FROM env.\"PLKS0000\" WHERE id=%1").arg(third));
 
         f.console->Chx_dll->setChecked(false);
         f.console->SBt_InstClick();
 
         QCOMPARE(shown().size(), 2);
         QCOMPARE(shown().last(), ProgramFailed);
-        QVERIFY2(shown().first().contains(rowGone ? QStringLiteral("not found") : QStringLiteral("NOPE")), qPrintable(shown().first()));
+        QVERIFY2(shown().first().contains(named), qPrintable(shown().first()));
         QCOMPARE(f.seams->platform.halts, QList<int>{0});
         QVERIFY(!f.console->Akcept);
         QVERIFY(f.seams->platform.links.isEmpty()); // the shortcut step never ran
+        // The rows before the failing one are installed and dated, nothing else is there: no
+        // temporary file in any folder, the failing target untouched, the row after never written.
         QCOMPARE(readAll(ProgDir + QStringLiteral("a.exe")), QByteArray("new a"));
+        QCOMPARE(fileDate(ProgDir + QStringLiteral("a.exe")), CatalogueDate);
+        QCOMPARE(readAll(ProgDir + QStringLiteral("DANE/x.dat")), QByteArray("new x"));
+        QCOMPARE(fileDate(ProgDir + QStringLiteral("DANE/x.dat")), CatalogueDate);
         QCOMPARE(readAll(ProgDir + QStringLiteral("b.dll")), QByteArray("old b"));
-        QCOMPARE(programFolder(), (QStringList{"a.exe", "b.dll"}));
+        QCOMPARE(fileDate(ProgDir + QStringLiteral("b.dll")), oldDate);
+        QStringList expected{"DANE", "DANE/x.dat", "a.exe", "b.dll"};
+        if (failure == QLatin1String("folder is a file"))
+            expected.prepend(QStringLiteral("BIN"));
+        QCOMPARE(programTree(), expected);
         QVERIFY(f.console->isVisible());
+    }
+
+    // More rows than one batch holds: the batches in between are committed on their own.
+    void moreFilesThanOneBatch()
+    {
+        const int files = FileRowBatch::MaxFiles + 2;
+        QStringList expected;
+        for (int i = 0; i < files; ++i) {
+            const QString naz = QStringLiteral("f%1.dat").arg(i, 3, 10, QLatin1Char('0'));
+            addFile(QStringLiteral("<prg>"), naz, naz.toLatin1());
+            expected << naz;
+        }
+
+        install(false, true, false);
+
+        QCOMPARE(shown(), QStringList{Done});
+        QCOMPARE(programTree(), expected);
+        for (const QString& naz : expected) {
+            QCOMPARE(readAll(ProgDir + naz), naz.toLatin1());
+            QCOMPARE(fileDate(ProgDir + naz), CatalogueDate);
+        }
     }
 
     void stepsChosen_data()
