@@ -1,6 +1,7 @@
 #include "BodyStream.h"
 
 #include "DbError.h"
+#include "FolderSync.h"
 #include "PgConnection.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <limits>
 
@@ -111,16 +110,6 @@ private:
 
 } // namespace
 
-bool syncParentFolder(const QString& path)
-{
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 qint64 readBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
                     const BodyColumn& where, const BodyProgress& progress, qint64 sliceBytes)
@@ -169,7 +158,7 @@ qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, 
     const qint64 total = readBodyInto(connection, id, out, path, where, progress, sliceBytes);
     if (!out.commit())
         fileError("EWriteError", QStringLiteral("Cannot write file"), path, out.errorString());
-    syncParentFolder(path);
+    SyncParentFolder(path);
     return total;
 }
 

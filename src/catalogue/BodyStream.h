@@ -55,6 +55,3 @@ qint64 writeBodyFromFile(DbConnection& connection, qint64 id, const QString& pat
 // Stores bytes into the body of row id (the row must exist).
 void writeBody(DbConnection& connection, qint64 id, const QByteArray& bytes,
                const BodyColumn& where = {});
-
-// fsync of the folder holding path, so a rename into it is durable; false when it failed.
-bool syncParentFolder(const QString& path);

@@ -1,5 +1,6 @@
 #include "FtpClient.h"
 
+#include "FolderSync.h"
 #include "FtpError.h"
 
 #include <QBuffer>
@@ -8,11 +9,7 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,17 +23,6 @@ constexpr int PollMs = 10;
 // bytes, dropped.
 constexpr qint64 SizeReplyCap = 4096;
 
-// fsync of a folder, so that a rename into it survives a crash. Empty when done, else the cause.
-QString SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const bool synced = ::fsync(fd) == 0;
-    const int cause = errno;
-    ::close(fd);
-    return synced ? QString() : QString::fromLocal8Bit(std::strerror(cause));
-}
 
 }
 

@@ -4,6 +4,7 @@
 #include "CatalogueOps.h"
 #include "DateTimeText.h"
 #include "FileRoutines.h"
+#include "FolderSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +164,7 @@ void FileRowBatch::commit()
     QHash<QString, QString> fileInFolder;
     const auto syncFolders = qScopeGuard([&] {
         for (const QString& path : std::as_const(fileInFolder))
-            syncParentFolder(path);
+            SyncParentFolder(path);
     });
     for (const auto& file : staged) {
         const QString cause = file->place();
