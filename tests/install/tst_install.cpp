@@ -117,16 +117,24 @@ private slots:
         QTest::addColumn<QString>("localDate"); // empty: no local copy
         QTest::addColumn<QString>("target");    // relative to the scratch folder
         QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("oneRow"); // through Zapisz_plik on the current row instead of the step
 
-        QTest::newRow("missing: written and dated") << "<prg>" << "a.exe" << "" << "prg/a.exe" << true;
-        QTest::newRow("older by a second: replaced and dated") << "<prg>" << "a.exe" << "2024-03-05 14:07:08" << "prg/a.exe" << true;
-        QTest::newRow("same date: left alone, no body read") << "<prg>" << "a.exe" << CatalogueDate << "prg/a.exe" << false;
-        QTest::newRow("newer: left alone") << "<prg>" << "a.exe" << "2024-03-05 14:07:10" << "prg/a.exe" << false;
-        QTest::newRow("older day, later hour: replaced") << "<prg>" << "a.exe" << "2024-03-04 23:59:59" << "prg/a.exe" << true;
-        QTest::newRow("sub-folder written with a backslash") << "<prg>\\BIN" << "b.dll" << "" << "prg/BIN/b.dll" << true;
-        QTest::newRow("second <prg> stays a folder name") << "<prg>\\<prg>" << "c.txt" << "" << "prg/<prg>/c.txt" << true;
-        QTest::newRow("upper-case <PRG> is no token") << "{abs}\\<PRG>" << "d.txt" << "" << "abs/<PRG>/d.txt" << true;
-        QTest::newRow("absolute folder with backslashes") << "{abs}" << "e.txt" << "" << "abs/e.txt" << true;
+        const auto row = [](const char* name, const char* kattar, const char* naz, const QString& localDate,
+                            const char* target, bool written) {
+            for (const bool oneRow : {false, true})
+                QTest::addRow("%s%s", name, oneRow ? " (Zapisz_plik)" : "")
+                    << QString::fromUtf8(kattar) << QString::fromUtf8(naz) << localDate << QString::fromUtf8(target)
+                    << written << oneRow;
+        };
+        row("missing: written and dated", "<prg>", "a.exe", QStringLiteral(""), "prg/a.exe", true);
+        row("older by a second: replaced and dated", "<prg>", "a.exe", QStringLiteral("2024-03-05 14:07:08"), "prg/a.exe", true);
+        row("same date: left alone, no body read", "<prg>", "a.exe", CatalogueDate, "prg/a.exe", false);
+        row("newer: left alone", "<prg>", "a.exe", QStringLiteral("2024-03-05 14:07:10"), "prg/a.exe", false);
+        row("older day, later hour: replaced", "<prg>", "a.exe", QStringLiteral("2024-03-04 23:59:59"), "prg/a.exe", true);
+        row("sub-folder written with a backslash", "<prg>\\BIN", "b.dll", QStringLiteral(""), "prg/BIN/b.dll", true);
+        row("second <prg> stays a folder name", "<prg>\\<prg>", "c.txt", QStringLiteral(""), "prg/<prg>/c.txt", true);
+        row("upper-case <PRG> is no token", "{abs}\\<PRG>", "d.txt", QStringLiteral(""), "abs/<PRG>/d.txt", true);
+        row("absolute folder with backslashes", "{abs}", "e.txt", QStringLiteral(""), "abs/e.txt", true);
     }
 
     void fileRow()
@@ -136,6 +144,7 @@ private slots:
         QFETCH(QString, localDate);
         QFETCH(QString, target);
         QFETCH(bool, written);
+        QFETCH(bool, oneRow);
         const QString path = f.at(target);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         if (!localDate.isEmpty())
@@ -143,11 +152,17 @@ private slots:
         kattar.replace(QStringLiteral("{abs}"), QString(f.at(QStringLiteral("abs"))).replace(QLatin1Char('/'), QLatin1Char('\\')));
         addFile(kattar, naz, "new body");
 
-        install(false, true, false);
-
-        QCOMPARE(shown(), QStringList{Done});
-        QVERIFY(f.seams->platform.halts.isEmpty());
-        QVERIFY(f.console->Akcept);
+        if (oneRow) {
+            f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+            f.console->QPlks_.first();
+            f.console->Zapisz_plik(kattar, naz);
+            QVERIFY(shown().isEmpty());
+        } else {
+            install(false, true, false);
+            QCOMPARE(shown(), QStringList{Done});
+            QVERIFY(f.seams->platform.halts.isEmpty());
+            QVERIFY(f.console->Akcept);
+        }
         QCOMPARE(readAll(path), written ? QByteArray("new body") : QByteArray("old"));
         QCOMPARE(fileDate(path), written ? CatalogueDate : localDate);
         const QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
