@@ -1,6 +1,7 @@
 #include "FileInstall.h"
 
 #include "BodyStream.h"
+#include "BusyCursor.h"
 #include "CatalogueOps.h"
 #include "DateTimeText.h"
 #include "FileRoutines.h"
@@ -142,7 +143,10 @@ FileRowResult FileRowBatch::stage(qint64 id, const QString& kat, const QString& 
     if (QFileInfo::exists(path) && !(FileDateText(path) < DateTimeText(data)))
         return FileRowResult::UpToDate;
     auto staged = std::make_unique<StagedFile>(path);
-    m_bytes += readBodyInto(m_connection, id, staged->file(), path);
+    {
+        BusyCursor busy;
+        m_bytes += readBodyInto(m_connection, id, staged->file(), path);
+    }
     staged->written(data);
     m_staged.push_back(std::move(staged));
     m_targets.insert(path);
