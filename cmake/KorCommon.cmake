@@ -8,8 +8,7 @@ if(KOR_SANITIZE)
 endif()
 
 # kor_library(name DIRS ... [INCLUDE regex] [EXCLUDE regex] LINKS ...): a static library of the .cpp/.h
-# files of the given folders. A folder set that holds no sources yet gives an interface target, so
-# the target graph stays the same while the folders fill up.
+# files of the given folders.
 function(kor_library name)
   cmake_parse_arguments(ARG "" "INCLUDE;EXCLUDE" "DIRS;LINKS" ${ARGN})
   set(sources)
@@ -23,15 +22,9 @@ function(kor_library name)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${ARG_DIRS})
-    target_link_libraries(${name} PUBLIC kor_options ${ARG_LINKS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${ARG_DIRS})
-    target_link_libraries(${name} INTERFACE kor_options ${ARG_LINKS})
-  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ARG_DIRS})
+  target_link_libraries(${name} PUBLIC kor_options ${ARG_LINKS})
 endfunction()
 
 # kor_tests(dir LINKS ...): every tst_*.cpp in dir becomes a QtTest executable registered with CTest.
