@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTimeZone>
+#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -41,20 +42,9 @@ FieldType typeOfOid(Oid oid)
     }
 }
 
-quint16 be16(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return quint16((u[0] << 8) | u[1]);
-}
-quint32 be32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
-}
-quint64 be64(const char* p)
-{
-    return (quint64(be32(p)) << 32) | be32(p + 4);
-}
+quint16 be16(const char* p) { return qFromBigEndian<quint16>(p); }
+quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
+quint64 be64(const char* p) { return qFromBigEndian<quint64>(p); }
 
 // Binary numeric: ndigits, weight, sign, dscale, then base-10000 digits.
 QString numericText(const char* p, int len)
