@@ -266,6 +266,13 @@ QString trimmedMessage(const char* m)
     return QString::fromUtf8(m ? m : "").trimmed();
 }
 
+// The row count of an INSERT/UPDATE/DELETE (also with RETURNING); 0 for anything else.
+qint64 affectedRows(const PGresult* result)
+{
+    const char* tuples = PQcmdTuples(const_cast<PGresult*>(result));
+    return (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
+}
+
 } // namespace
 
 PgConnection::PgConnection(Parameters parameters) : m_parameters(std::move(parameters)) {}
@@ -427,12 +434,17 @@ PgResultPtr PgConnection::exec(const QString& sql, const QVariantList& params, i
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)
         return r;
-    QString msg = trimmedMessage(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(m_conn.get()));
+    throwResultError(r.get(), st);
+}
+
+void PgConnection::throwResultError(const PGresult* r, ExecStatusType st)
+{
+    QString msg = trimmedMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn.get()));
     if (msg.isEmpty())
         msg = trimmedMessage(PQerrorMessage(m_conn.get()));
     if (msg.isEmpty())
         msg = QString::fromUtf8(PQresStatus(st));
-    const QString state = r ? QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QString();
+    const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         close();
     throw EDatabaseError(errorClassName(), scrub(msg), state);
@@ -471,8 +483,7 @@ QueryResult PgConnection::decode(const PGresult* result)
         }
         out.rows.append(std::move(row));
     }
-    const char* tuples = PQcmdTuples(const_cast<PGresult*>(result));
-    out.affectedRows = (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
+    out.affectedRows = affectedRows(result);
     return out;
 }
 
@@ -484,28 +495,17 @@ QueryResult PgConnection::query(const QString& sql, const QVariantList& params)
 
 qint64 PgConnection::execute(const QString& sql, const QVariantList& params)
 {
-    if (!params.isEmpty()) {
-        PgResultPtr r = exec(sql, params, 1);
-        const char* tuples = PQcmdTuples(r.get());
-        return (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
-    }
+    if (!params.isEmpty())
+        return affectedRows(exec(sql, params, 1).get());
     // Without parameters: the simple protocol, so a text of several statements runs as one.
     if (!isOpen())
         open();
     const QByteArray text = sql.toUtf8();
     PgResultPtr r(PQexec(m_conn.get(), text.constData()));
     const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
-        const char* tuples = PQcmdTuples(r.get());
-        return (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
-    }
-    QString msg = trimmedMessage(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(m_conn.get()));
-    if (msg.isEmpty())
-        msg = trimmedMessage(PQerrorMessage(m_conn.get()));
-    const QString state = r ? QString::fromLatin1(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE)) : QString();
-    if (PQstatus(m_conn.get()) != CONNECTION_OK)
-        close();
-    throw EDatabaseError(errorClassName(), scrub(msg), state);
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY)
+        return affectedRows(r.get());
+    throwResultError(r.get(), st);
 }
 
 QString PgConnection::originColumnName(const FieldDef& field)

@@ -66,6 +66,8 @@ public:
 
 private:
     [[noreturn]] void throwConnError(const QString& prefix);
+    // The error of a failed statement result (r may be null), closing a connection that was lost.
+    [[noreturn]] void throwResultError(const PGresult* r, ExecStatusType st);
     QString scrub(QString message) const;
     Parameters m_parameters;
     PgConnPtr m_conn;
