@@ -55,7 +55,6 @@ void Dataset::open()
         return;
     DbConnection& c = requireConnection();
     QueryResult r = c.query(m_sql, m_params);
-    m_rowsAffected = r.affectedRows;
     openWith(std::move(r.fields), std::move(r.rows));
 }
 
@@ -68,8 +67,7 @@ qint64 Dataset::execSql()
 {
     close();
     DbConnection& c = requireConnection();
-    m_rowsAffected = c.execute(m_sql, m_params);
-    return m_rowsAffected;
+    return c.execute(m_sql, m_params);
 }
 
 void Dataset::refresh()
@@ -162,8 +160,7 @@ void Dataset::writeRow(Row& row, const QList<bool>& changed, bool inserted, cons
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=$%4")
                                 .arg(table, sets.join(u','), columnOf(k))
                                 .arg(params.size());
-        m_rowsAffected = c.execute(sql, params);
-        if (m_rowsAffected == 0)
+        if (c.execute(sql, params) == 0)
             fail(kRecordChanged);
         return;
     }
@@ -204,7 +201,6 @@ void Dataset::writeRow(Row& row, const QList<bool>& changed, bool inserted, cons
     if (!returning.isEmpty())
         sql += QStringLiteral(" RETURNING ") + returning.join(u',');
     const QueryResult r = c.query(sql, params);
-    m_rowsAffected = r.affectedRows;
     if (!r.rows.isEmpty()) {
         const Row& got = r.rows.first();
         for (int j = 0; j < back.size() && j < got.size(); ++j) {
@@ -231,7 +227,6 @@ void Dataset::removeRow(const Row& row)
     const QString origin = c.originColumnName(fieldDef(k));
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2=$1")
                             .arg(table, DbConnection::quoteIdentifier(origin.isEmpty() ? fieldDef(k).name : origin));
-    m_rowsAffected = c.execute(sql, {key});
-    if (m_rowsAffected == 0)
+    if (c.execute(sql, {key}) == 0)
         fail(kRecordChanged);
 }

@@ -73,9 +73,6 @@ public:
     // statement is not one (a join, a comma list, a sub-select after from, not a select).
     static QString tableFromSelect(const QString& sql);
 
-    // Rows changed by the last execSql()/post()/deleteRecord() statement.
-    qint64 rowsAffected() const { return m_rowsAffected; }
-
 protected:
     void writeRow(Row& row, const QList<bool>& changed, bool inserted, const Row& oldRow) override;
     void removeRow(const Row& row) override;
@@ -90,5 +87,4 @@ private:
     QVariantList m_params;
     QString m_keyField = QStringLiteral("id");
     QString m_updateTable;
-    qint64 m_rowsAffected = 0;
 };
