@@ -38,11 +38,6 @@ void MemTable::setFieldDefs(const QList<FieldDef>& fields)
     closeRows();
 }
 
-void MemTable::clearFields()
-{
-    setFieldDefs({});
-}
-
 void MemTable::createDataSet()
 {
     if (isOpen())

@@ -20,7 +20,6 @@ public:
     // Field definitions: only while closed (else EDatabaseError). Unknown is taken as Text.
     void addField(const QString& fieldName, FieldType type);
     void setFieldDefs(const QList<FieldDef>& fields);
-    void clearFields();
 
     // Opens empty with the defined fields (no fields: EDatabaseError). Open already: nothing.
     void createDataSet();
