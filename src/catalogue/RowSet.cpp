@@ -423,12 +423,6 @@ int RowSet::recNo() const
     return currentRowIndex() < 0 ? 0 : m_pos + 1;
 }
 
-bool RowSet::fieldChanged(int index) const
-{
-    return (m_state == DataSetState::Edit || m_state == DataSetState::Insert) && index >= 0
-        && index < m_changed.size() && m_changed.at(index);
-}
-
 void RowSet::openWith(QList<FieldDef> fields, QList<Row> rows)
 {
     m_fields = std::move(fields);

@@ -172,8 +172,6 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    // True when the field of the current Edit/Insert row was written since edit()/append().
-    bool fieldChanged(int index) const;
 
     // The rows in fetch/append order (not the index order) and the current row's index there
     // (-1 when none); for code that copies rows.
