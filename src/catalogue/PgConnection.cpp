@@ -294,11 +294,6 @@ void PgConnection::setParameter(const QString& key, const QString& value)
     m_parameters.append({key, value});
 }
 
-void PgConnection::clearParameters()
-{
-    m_parameters.clear();
-}
-
 PgConnection::Parameters PgConnection::parseConnectionString(const QString& conninfo)
 {
     char* err = nullptr;

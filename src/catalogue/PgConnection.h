@@ -37,7 +37,6 @@ public:
     void setParameters(const Parameters& parameters);
     // Sets (replacing a key already present, names compared without case) one parameter.
     void setParameter(const QString& key, const QString& value);
-    void clearParameters();
     const Parameters& parameters() const { return m_parameters; }
 
     // Splits a libpq connection string ("host=h port=5432 dbname=d ..." or a postgresql:// URI)

@@ -36,13 +36,10 @@ PgConnection::Parameters TUnvFDM::CatalogueParameters()
 
 void TUnvFDM::DataModuleCreate()
 {
-    ZConN.close();
-    ZConN.clearParameters();
     const PgConnection::Parameters params = CatalogueParameters();
-    ZConN.setParameters(params);
-    for (PgConnection* spare : {&ZConL, &ZConE, &ZConI, &ZConK}) {
-        spare->close();
-        spare->setParameters(params);
+    for (PgConnection* c : {&ZConN, &ZConL, &ZConE, &ZConI, &ZConK}) {
+        c->close();
+        c->setParameters(params);
     }
 }
 
