@@ -8,14 +8,13 @@
 #include "StartArtwork.h"
 #include "Sys_PPlk.h"
 #include "Unv_OPas.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
-#include <QVBoxLayout>
 
 TSysFStrt* SysFStrt = nullptr;
 
@@ -97,8 +96,7 @@ TSysFStrt::TSysFStrt(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
     connect(Label3, &ClickableLabel::clicked, this, &TSysFStrt::Label3Click);
     connect(Pn_Wyj, &ClickableLabel::clicked, this, &TSysFStrt::Pn_WyjClick);
 
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOver(this, nullptr);
 }
 
 void TSysFStrt::showEvent(QShowEvent* event)
