@@ -8,6 +8,7 @@
 #include "StartArtwork.h"
 #include "Sys_PPlk.h"
 #include "Unv_OPas.h"
+#include "WidgetLook.h"
 #include "WindowPlacement.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int pi
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    label->setFont(PixelFont(QStringLiteral("Tahoma"), pixelSize));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
     return label;
 }
@@ -41,8 +40,7 @@ ClickableLabel* makePanelButton(QWidget* parent, const char* name, const QString
     auto* button = new ClickableLabel(text, parent);
     button->setObjectName(QLatin1String(name));
     button->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
+    QFont font = PixelFont(QStringLiteral("Tahoma"), 13);
     font.setBold(true);
     button->setFont(font);
     button->setStyleSheet(QStringLiteral("color: silver; background: %1;").arg(colour.name()));
