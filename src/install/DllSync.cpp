@@ -21,6 +21,18 @@ void Pump()
 // Folders of the server are no DLLs; only files are compared and fetched.
 bool IsFile(const FtpEntry& e) { return e.type.isEmpty() || e.type == QLatin1String("file"); }
 
+// The files of the server folder remote, in the listing's order.
+QList<FtpEntry> ListFiles(FtpClient& ftp, const QString& remote)
+{
+    QList<FtpEntry> files;
+    for (const FtpEntry& e : ftp.List(remote)) {
+        if (IsFile(e))
+            files.append(e);
+        Pump();
+    }
+    return files;
+}
+
 // The stamp compared with the server's: the local last write in whole seconds.
 qint64 LocalStamp(const QFileInfo& info)
 {
@@ -31,9 +43,7 @@ qint64 LocalStamp(const QFileInfo& info)
 bool NeedsFetch(const FtpEntry& e, const QString& local)
 {
     const QFileInfo info(local);
-    if (!info.exists())
-        return true;
-    if (e.size != FileSize64(local))
+    if (!info.exists() || e.size != info.size())
         return true;
     return e.modified.isValid() && e.modified.toSecsSinceEpoch() > LocalStamp(info);
 }
@@ -106,13 +116,7 @@ void DllSync::TestFolder(const QString& folder)
     FtpClient ftp(m_access, m_timeouts);
     const QString remote = ServerPath(folder);
     // Every listed file is tested, however many there are (the original table stopped at 200).
-    QList<FtpEntry> files;
-    for (const FtpEntry& e : ftp.List(remote)) {
-        if (IsFile(e))
-            files.append(e);
-        Pump();
-    }
-    for (const FtpEntry& e : files) {
+    for (const FtpEntry& e : ListFiles(ftp, remote)) {
         Pump();
         if (!Admissible(e.name))
             continue;
@@ -128,19 +132,13 @@ void DllSync::FetchMissing()
 {
     FtpClient ftp(m_access, m_timeouts);
     const QString remote = ServerPath(DllSegment());
-    QStringList names;
-    for (const FtpEntry& e : ftp.List(remote)) {
-        if (IsFile(e))
-            names.append(e.name);
+    for (const FtpEntry& e : ListFiles(ftp, remote)) {
         Pump();
-    }
-    for (const QString& name : names) {
-        Pump();
-        if (!Admissible(name))
+        if (!Admissible(e.name))
             continue;
-        const QString local = WithBackslash(m_localDir) + name;
+        const QString local = WithBackslash(m_localDir) + e.name;
         if (!QFileInfo::exists(local))
-            Fetch(ftp, remote, name, ftp.Size(remote + name), local);
+            Fetch(ftp, remote, e.name, ftp.Size(remote + e.name), local);
     }
     Pump();
     DelayMs(FinalPauseMs);
