@@ -4,7 +4,6 @@
 #include "FtpError.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
@@ -22,7 +21,6 @@ constexpr int PollMs = 10;
 // Asked for no body, curl still passes the reply to SIZE on as a "Content-Length:" line: a few
 // bytes, dropped.
 constexpr qint64 SizeReplyCap = 4096;
-
 
 }
 

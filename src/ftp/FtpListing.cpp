@@ -1,6 +1,5 @@
 #include "FtpListing.h"
 
-
 namespace {
 
 // "YYYYMMDDHHMMSS" with optional ".sss"; fractions are dropped (file times are whole seconds here).
