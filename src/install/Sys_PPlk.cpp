@@ -52,6 +52,10 @@ const QColor LinkColour(0x49, 0x5B, 0x98);
 const QString IconFileName = QStringLiteral("Kor5100.ico");
 // The grid's display format of sizes; its 0 is a digit place filled like #.
 const QString SizeMask = QStringLiteral("## ### ### ##0");
+// What a failed install step says after its cause.
+const QString DllStepFailed = QStringLiteral("Problemy z instalacją DLL-s!");
+const QString ProgramStepFailed = QStringLiteral("Problemy z instalacją Programu !");
+const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrótu !");
 
 PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
 
@@ -265,12 +269,11 @@ QWidget* TSysFPPlk::makeMainPage()
     for (QToolButton* b : {SBt_DLL, SBt_Progr, SBt_Skrot})
         b->hide();
     connect(SBt_Inst, &QToolButton::clicked, this, &TSysFPPlk::SBt_InstClick);
-    connect(SBt_DLL, &QToolButton::clicked, this,
-            [this] { RunStep(&TSysFPPlk::SBt_DLLClick, QStringLiteral("Problemy z instalacją DLL-s!")); });
+    connect(SBt_DLL, &QToolButton::clicked, this, [this] { RunStep(&TSysFPPlk::SBt_DLLClick, DllStepFailed); });
     connect(SBt_Progr, &QToolButton::clicked, this,
-            [this] { RunStep(&TSysFPPlk::SBt_ProgrClick, QStringLiteral("Problemy z instalacją Programu !")); });
+            [this] { RunStep(&TSysFPPlk::SBt_ProgrClick, ProgramStepFailed); });
     connect(SBt_Skrot, &QToolButton::clicked, this,
-            [this] { RunStep(&TSysFPPlk::SBt_SkrotClick, QStringLiteral("Problemy z instalacją Skrótu !")); });
+            [this] { RunStep(&TSysFPPlk::SBt_SkrotClick, ShortcutStepFailed); });
     auto* checks = new QVBoxLayout;
     checks->addWidget(Chx_dll);
     checks->addWidget(Chx_Prog);
@@ -619,12 +622,11 @@ void TSysFPPlk::SBt_InstClick()
     // A click on the tree while files are written would load another option under the walk.
     Pn_Left->setEnabled(false);
     const auto enable = qScopeGuard([this] { Pn_Left->setEnabled(true); });
-    if (Chx_dll->isChecked() && !RunStep(&TSysFPPlk::SBt_DLLClick, QStringLiteral("Problemy z instalacją DLL-s!")))
+    if (Chx_dll->isChecked() && !RunStep(&TSysFPPlk::SBt_DLLClick, DllStepFailed))
         return;
-    if (Chx_Prog->isChecked()
-        && !RunStep(&TSysFPPlk::SBt_ProgrClick, QStringLiteral("Problemy z instalacją Programu !")))
+    if (Chx_Prog->isChecked() && !RunStep(&TSysFPPlk::SBt_ProgrClick, ProgramStepFailed))
         return;
-    if (Chx_Skrot->isChecked() && !RunStep(&TSysFPPlk::SBt_SkrotClick, QStringLiteral("Problemy z instalacją Skrótu !")))
+    if (Chx_Skrot->isChecked() && !RunStep(&TSysFPPlk::SBt_SkrotClick, ShortcutStepFailed))
         return;
     ShowMsg(QStringLiteral("Zainstalowano wybrany Program !"));
     accept();
