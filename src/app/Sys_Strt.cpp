@@ -3,6 +3,7 @@
 #include "ClickableLabel.h"
 #include "DateTimeText.h"
 #include "DhExch.h"
+#include "GradientPanel.h"
 #include "MessageRoutines.h"
 #include "Platform.h"
 #include "StartArtwork.h"
@@ -14,8 +15,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
-#include <QLinearGradient>
-#include <QPainter>
 
 TSysFStrt* SysFStrt = nullptr;
 
@@ -106,11 +105,7 @@ void TSysFStrt::showEvent(QShowEvent* event)
 void TSysFStrt::paintEvent(QPaintEvent*)
 {
     // The panel fill: a diagonal gradient from the top-left corner, white to light steel blue.
-    QPainter painter(this);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, GradientEnd);
-    painter.fillRect(rect(), gradient);
+    PaintDiagonalGradient(this, Qt::white, GradientEnd);
 }
 
 void TSysFStrt::FormShow()

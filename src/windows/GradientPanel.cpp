@@ -8,11 +8,13 @@ GradientPanel::GradientPanel(const QColor& from, const QColor& to, QWidget* pare
 {
 }
 
-void GradientPanel::paintEvent(QPaintEvent*)
+void PaintDiagonalGradient(QWidget* w, const QColor& from, const QColor& to)
 {
-    QPainter p(this);
-    QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    g.setColorAt(0, m_from);
-    g.setColorAt(1, m_to);
-    p.fillRect(rect(), g);
+    QPainter p(w);
+    QLinearGradient g(w->rect().topLeft(), w->rect().bottomRight());
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    p.fillRect(w->rect(), g);
 }
+
+void GradientPanel::paintEvent(QPaintEvent*) { PaintDiagonalGradient(this, m_from, m_to); }

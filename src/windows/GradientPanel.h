@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QWidget>
 
+// Fills w with a diagonal gradient from its top-left corner (call from w's paintEvent).
+void PaintDiagonalGradient(QWidget* w, const QColor& from, const QColor& to);
+
 // A panel filled with a diagonal gradient from its top-left corner.
 class GradientPanel : public QWidget {
 public:
