@@ -647,16 +647,18 @@ void TSysFPPlk::Write_Files()
     // The files are written together, the disk waited for once per batch; a row that fails
     // leaves the files of the rows before it installed.
     FileRowBatch batch(*QPlks_.connection(), ProgDir);
-    for (QPlks_.first(); !QPlks_.eof(); QPlks_.next()) {
-        PBarM->show();
+    {
         const auto hideBar = qScopeGuard([this] { PBarM->hide(); });
-        const QString kattar = FieldStr(QPlks_, QStringLiteral("kattar"));
-        const QString naz = FieldStr(QPlks_, QStringLiteral("naz"));
-        if (isVisible())
-            L_Stat->setText(kattar + naz);
-        QCoreApplication::processEvents();
-        batch.add(QPlks_.fieldByName(QStringLiteral("id")).asLargeInt(), kattar, naz,
-                  FieldDate(QPlks_, QStringLiteral("data")));
+        for (QPlks_.first(); !QPlks_.eof(); QPlks_.next()) {
+            PBarM->show();
+            const QString kattar = FieldStr(QPlks_, QStringLiteral("kattar"));
+            const QString naz = FieldStr(QPlks_, QStringLiteral("naz"));
+            if (isVisible())
+                L_Stat->setText(kattar + naz);
+            QCoreApplication::processEvents();
+            batch.add(QPlks_.fieldByName(QStringLiteral("id")).asLargeInt(), kattar, naz,
+                      FieldDate(QPlks_, QStringLiteral("data")));
+        }
     }
     batch.commit();
     Akcept = true;
