@@ -72,6 +72,8 @@ TSysFStrt::TSysFStrt(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
     label2->setGeometry(left, 112, 200, 28);
 
     L_Nag = makeLabel(this, "L_Nag", QString(), 13, TextDark);
+    // The header keeps its text colour on a background of the same colour, as designed.
+    L_Nag->setStyleSheet(QStringLiteral("color: %1; background: %1;").arg(TextDark.name()));
     L_Nag->setGeometry(left, 150, 120, 20);
 
     L_Ver = makeLabel(this, "L_Ver", QString(), 11, Qt::gray);
@@ -114,9 +116,6 @@ void TSysFStrt::FormShow()
     const QFileInfo program(ProgExe);
     L_Ver->setText(QStringLiteral("ver.: ") + QCoreApplication::applicationVersion() + QStringLiteral("  z dn.: ")
                    + DateTimeText(program.lastModified()) + QStringLiteral("*"));
-    Pn_Dalej->setStyleSheet(QStringLiteral("color: silver; background: %1;").arg(DalejColour.name()));
-    // The header keeps its text colour on a background of the same colour, as designed.
-    L_Nag->setStyleSheet(QStringLiteral("color: %1; background: %1;").arg(TextDark.name()));
 }
 
 void TSysFStrt::Pn_DalejClick()
