@@ -46,6 +46,12 @@ ClickableLabel* makePanelButton(QWidget* parent, const char* name, const QString
     return button;
 }
 
+// The installer's access check: the service keys, else the password dialog.
+bool Authorised()
+{
+    return ServiceKeysDown() || UnvFOPas->Run_Modul(0, 0, QString(), InstPassMd5, true);
+}
+
 }
 
 TSysFStrt::TSysFStrt(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
@@ -120,7 +126,7 @@ void TSysFStrt::FormShow()
 
 void TSysFStrt::Pn_DalejClick()
 {
-    if (!ServiceKeysDown() && !UnvFOPas->Run_Modul(0, 0, QString(), InstPassMd5, true)) {
+    if (!Authorised()) {
         ShowMsg(QStringLiteral("Niewłaściwa autoryzacja !"));
         platform().Halt(0);
         return;
@@ -135,8 +141,8 @@ void TSysFStrt::Pn_DalejClick()
 
 void TSysFStrt::Label3Click()
 {
-    if (!ServiceKeysDown() && !UnvFOPas->Run_Modul(0, 0, QString(), InstPassMd5, true))
-        return;
+    // Only the check itself: the update way does nothing further either way.
+    Authorised();
 }
 
 void TSysFStrt::Pn_WyjClick() { platform().Halt(0); }
