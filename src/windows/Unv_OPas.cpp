@@ -69,8 +69,6 @@ TUnvFOPas::TUnvFOPas(QWidget* parent)
 
     connect(B_TB_Anl, &QToolButton::clicked, this, &TUnvFOPas::B_TB_AnlClick);
     connect(B_TB_End, &QToolButton::clicked, this, &TUnvFOPas::B_TB_EndClick);
-
-    FormCreate();
 }
 
 bool TUnvFOPas::Run_Modul(int px, int py, const QString& qPAS, const QString& qMD5, bool CntShft)
@@ -93,8 +91,6 @@ bool TUnvFOPas::Run_Modul(int px, int py, const QString& qPAS, const QString& qM
     LastPassMd5 = PassDigest(m_entry);
     return PassMatches(LastPassMd5, qMD5);
 }
-
-void TUnvFOPas::FormCreate() { Ed_Pass->clear(); }
 
 void TUnvFOPas::FormActivate() { Ed_Pass->clear(); }
 

@@ -34,7 +34,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void FormCreate();
     void FormActivate();
     bool Ed_UzytKeyDown(int key);
     void B_TB_EndClick();
