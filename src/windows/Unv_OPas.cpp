@@ -78,10 +78,7 @@ bool TUnvFOPas::Run_Modul(int px, int py, const QString& qPAS, const QString& qM
     if (CntShft && keys.ctrl && keys.shift)
         ShMd5 = true;
     CentreOver(this, nullptr);
-    if (px > 0)
-        move(px, y());
-    if (py > 0)
-        move(x(), py);
+    move(px > 0 ? px : x(), py > 0 ? py : y());
     if (!IsBlank(qPAS))
         return qPAS == qMD5;
     Ed_Pass->setEchoMode(ShMd5 ? QLineEdit::Normal : QLineEdit::Password);
