@@ -83,14 +83,6 @@ TUnvFLBox::TUnvFLBox(QWidget* parent)
     connect(LBox1, &QListWidget::itemDoubleClicked, this, &TUnvFLBox::LBox1DblClick);
 
     resize(260, 320);
-    FormCreate();
-}
-
-void TUnvFLBox::FormCreate()
-{
-    ElmNz.clear();
-    ElmIx = -1;
-    Akcept = false;
 }
 
 void TUnvFLBox::Zeruj()

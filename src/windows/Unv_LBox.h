@@ -44,7 +44,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void FormCreate();
     void FormShow();
     void Btns_PgButtonClick(int button);
     void LBox1DblClick();
