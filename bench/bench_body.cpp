@@ -47,9 +47,9 @@ int childMode(const QString& mode, const QStringList& args)
             pg.open();
             timer.start();
             if (mode == QLatin1String("read"))
-                bytes = readBodyToFile(pg, id, path, BodyColumn{}, {}, slice);
+                bytes = fetchBodyToFile(pg, id, path, BodyColumn{}, {}, slice);
             else if (mode == QLatin1String("write"))
-                bytes = writeBodyFromFile(pg, id, path);
+                bytes = storeBodyFromFile(pg, id, path);
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
                    || mode == QLatin1String("libpq-write")) {
             const PgConnPtr conn(PQconnectdb((QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
@@ -183,11 +183,11 @@ int parent(int sizeMb, qint64 slice)
                 megabytes(rawIdle.peakKb), megabytes(psqlIdle.peakKb),
                 haveTime() ? "" : " (no /usr/bin/time: psql figures have the parent's size as floor)");
     std::printf("read %d MB body into a file:\n", sizeMb);
-    row("readBodyToFile (catalogue layer)", read, idle.peakKb, size);
+    row("fetchBodyToFile (catalogue layer)", read, idle.peakKb, size);
     row("plain libpq binary select", rawRead, rawIdle.peakKb, size);
     row("psql -Atc (hex text export)", psqlRead, psqlIdle.peakKb, size);
     std::printf("write %d MB file into the body:\n", sizeMb);
-    row("writeBodyFromFile (catalogue layer)", write, idle.peakKb, size);
+    row("storeBodyFromFile (catalogue layer)", write, idle.peakKb, size);
     row("plain libpq binary update", rawWrite, rawIdle.peakKb, size);
 
     const double readAbove = double(read.peakKb - idle.peakKb) * 1024.0;

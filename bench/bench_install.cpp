@@ -308,7 +308,7 @@ Option largeFileOption(PgConnection& pg, qint64 size, const QString& source)
     Option option{QStringLiteral("one file of %1 MB").arg(size / (1024 * 1024)), 0, size, {}};
     option.id = addOption(pg, QStringLiteral("Large"));
     const QString naz = QStringLiteral("DUZY.BIN");
-    writeBodyFromFile(pg, addFileRow(pg, option.id, naz, size, QVariant()), source);
+    storeBodyFromFile(pg, addFileRow(pg, option.id, naz, size, QVariant()), source);
     option.md5ByName.insert(naz, md5OfFile(source));
     return option;
 }
@@ -429,11 +429,11 @@ int parent(int files, int largeMb, int runs)
     std::printf("bench_install: installing an option from the catalogue into an empty folder, median of %d runs\n",
                 runs);
     std::printf("  folder: %s\n", qPrintable(tmp.path()));
-    std::printf("  ours     the console's program-files step: file list in lpk order, every row into one\n"
-                "           FileRowBatch (body in 4 MB slices into a temporary file beside the target, its\n"
-                "           write-back started, dated; per batch of up to %d files or %lld MB: fdatasync of\n"
-                "           each, rename over the target, fsync of each folder)\n",
-                FileRowBatch::MaxFiles, static_cast<long long>(FileRowBatch::MaxBytes / (1024 * 1024)));
+    std::printf("  ours     the console's program-files step: file list in lpk order, per batch of up to %d\n"
+                "           rows one read-only snapshot, bodies up to %lld KB by one statement in single-row\n"
+                "           mode, longer ones in 4 MB slices, each into an unnamed file beside its target;\n"
+                "           then fdatasync of each, link/rename over the target, fsync of each folder)\n",
+                FileRowBatch::MaxFiles, static_cast<long long>(FileRowBatch::InlineBytes / 1024));
     std::printf("  plain    baseline: libpq binary \"select body ... where id=$1\" per row, write(), nothing synced\n");
     std::printf("  durable  plain + unnamed temporary file, fdatasync, link under its name, folder fsync\n"
                 "           (ours' crash safety by hand)\n");

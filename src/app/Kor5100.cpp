@@ -1,5 +1,6 @@
 #include "BusyCursor.h"
 #include "DhExch.h"
+#include "ExecLog.h"
 #include "PosixPlatform.h"
 #include "Sys_Strt.h"
 #include "WidgetPrompter.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
     });
 
     InitDhExch(QApplication::applicationFilePath());
+    WriteExecLog();
     DbKind = bzPG;
 
     CreateWindows();

@@ -1,15 +1,14 @@
 #include "BodyStream.h"
 
 #include "DbError.h"
-#include "FolderSync.h"
+#include "FileBatch.h"
+#include "FileError.h"
 #include "PgConnection.h"
+#include "Transaction.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
-
 
 #include <limits>
 
@@ -30,19 +29,13 @@ QString bodyColumn(const BodyColumn& where)
     return DbConnection::quoteIdentifier(where.column);
 }
 
-[[noreturn]] void fileError(const char* cls, const QString& what, const QString& path, const QString& cause)
-{
-    throw EDatabaseError(QString::fromLatin1(cls),
-                         QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), cause));
-}
-
 void writeAll(QIODevice& out, const char* data, qint64 size, const QString& path)
 {
     qint64 done = 0;
     while (done < size) {
         const qint64 n = out.write(data + done, size - done);
         if (n <= 0)
-            fileError("EWriteError", QStringLiteral("Cannot write file"), path, out.errorString());
+            throw FileError(QDir::toNativeSeparators(path), out.errorString());
         done += n;
     }
 }
@@ -111,9 +104,10 @@ private:
 } // namespace
 
 
-qint64 readBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
-                    const BodyColumn& where, const BodyProgress& progress, qint64 sliceBytes)
+qint64 fetchBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
+                     const BodyColumn& where, const BodyProgress& progress, qint64 sliceBytes)
 {
+    Transaction snapshot(connection, Transaction::Snapshot);
     if (sliceBytes <= 0)
         sliceBytes = DefaultBodySlice;
     const QString body = bodyColumn(where);
@@ -143,23 +137,53 @@ qint64 readBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const Q
         next.writeTo(out, path, 0, n);
         wrote(n);
     }
+    snapshot.commit();
     if (progress && total == 0)
         progress(0, 0);
     return total;
 }
 
-qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path, const BodyColumn& where,
-                      const BodyProgress& progress, qint64 sliceBytes)
+qint64 fetchBodyToFile(DbConnection& connection, qint64 id, const QString& path, const BodyColumn& where,
+                       const BodyProgress& progress, qint64 sliceBytes)
 {
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        fileError("EFCreateError", QStringLiteral("Cannot create file"), path, out.errorString());
-    const qint64 total = readBodyInto(connection, id, out, path, where, progress, sliceBytes);
-    if (!out.commit())
-        fileError("EWriteError", QStringLiteral("Cannot write file"), path, out.errorString());
-    SyncParentFolder(path);
+    FileBatch batch;
+    StagedFile& out = batch.stage(path);
+    const qint64 total = fetchBodyInto(connection, id, out.device(), path, where, progress, sliceBytes);
+    out.written();
+    batch.commit();
     return total;
+}
+
+QList<qint64> fetchSmallBodies(DbConnection& connection, const QList<qint64>& ids, qint64 inlineBytes,
+                               const BodyArrived& arrived, const BodyColumn& where)
+{
+    auto* pg = dynamic_cast<PgConnection*>(&connection);
+    if (!pg)
+        return ids;
+    QStringList idTexts;
+    idTexts.reserve(ids.size());
+    for (const qint64 id : ids)
+        idTexts << QString::number(id);
+    const QString body = bodyColumn(where);
+    const QString sql = QStringLiteral("SELECT %1, length(%2), CASE WHEN length(%2) <= $2 THEN %2 END FROM %3 "
+                                       "WHERE %1 = ANY($1)")
+                            .arg(keyColumn(where), body, where.table);
+    QList<qint64> longer;
+    pg->execRows(sql, {QVariant(u'{' + idTexts.join(u',') + u'}'), QVariant(inlineBytes)}, [&](const PGresult* r) {
+        const auto integer = [r](int column) -> qint64 {
+            if (PQgetisnull(r, 0, column))
+                return 0;
+            const char* v = PQgetvalue(r, 0, column);
+            return PQgetlength(r, 0, column) == 8 ? qFromBigEndian<qint64>(v) : qFromBigEndian<qint32>(v);
+        };
+        const qint64 id = integer(0);
+        const qint64 length = integer(1);
+        if (length > inlineBytes)
+            longer << id;
+        else
+            arrived(id, PQgetvalue(r, 0, 2), PQgetisnull(r, 0, 2) ? 0 : PQgetlength(r, 0, 2));
+    });
+    return longer;
 }
 
 QByteArray readBody(DbConnection& connection, qint64 id, const BodyColumn& where)
@@ -182,15 +206,15 @@ void writeBody(DbConnection& connection, qint64 id, const QByteArray& bytes, con
         throw EDatabaseError(QStringLiteral("EDatabaseError"), rowNotFound(where, id));
 }
 
-qint64 writeBodyFromFile(DbConnection& connection, qint64 id, const QString& path, const BodyColumn& where)
+qint64 storeBodyFromFile(DbConnection& connection, qint64 id, const QString& path, const BodyColumn& where)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fileError("EReadError", QStringLiteral("Cannot open file"), path, file.errorString());
+        throw FileError(QDir::toNativeSeparators(path), file.errorString());
     const qint64 size = file.size();
     if (size > qint64(std::numeric_limits<int>::max()))
-        fileError("EReadError", QStringLiteral("Cannot load file"), path,
-                  QStringLiteral("%1 bytes is more than a catalogue body can hold").arg(size));
+        throw FileError(QDir::toNativeSeparators(path),
+                        QStringLiteral("%1 bajtów to więcej, niż pomieści plik w katalogu").arg(size));
     QByteArray data;
     if (size > 0) {
         uchar* p = file.map(0, size);
@@ -199,7 +223,7 @@ qint64 writeBodyFromFile(DbConnection& connection, qint64 id, const QString& pat
         } else {
             data = file.readAll(); // not mappable (a pipe, a special file system)
             if (data.size() != size)
-                fileError("EReadError", QStringLiteral("Cannot read file"), path, file.errorString());
+                throw FileError(QDir::toNativeSeparators(path), file.errorString());
         }
     }
     writeBody(connection, id, data, where);

@@ -3,17 +3,18 @@
 // Moving a file's bytes between a binary column (PostgreSQL bytea, SQLite BLOB) of one row,
 // found by its key, and a file on disk, without holding the value twice.
 //
-// readBodyToFile writes the target through QSaveFile (a temporary file in the target's folder,
-// renamed over the target when complete, then an fsync of the folder): a failed read leaves the
-// old file as it was and no temporary file behind; readBodyInto leaves placing and flushing to
-// its caller. The value is fetched in slices ("select length(<col>),
-// substr(<col>, 1, $2) ... where <key>=$1", then "select substr(<col>, $2, $3) ..."), so memory
-// stays at about one slice however large the body, and a body of one slice takes one statement.
+// fetchBodyToFile writes the target through the file layer (a staged file in the target's folder,
+// put in place when complete and on the disk): a failed read leaves the old file as it was and no
+// staged file behind; fetchBodyInto leaves placing and flushing to its caller. The value is
+// fetched in slices ("select length(<col>), substr(<col>, 1, $2) ... where <key>=$1", then
+// "select substr(<col>, $2, $3) ..."), so memory stays at about one slice however large the body,
+// and a body of one slice takes one statement. All slices of a body are read in one read-only
+// snapshot, so a body replaced meanwhile by another session arrives whole, old or new.
 // Writing maps the file (QFile::map) and sends it as one binary bind parameter, no copy of ours;
 // a zero-byte file writes an empty value (not NULL).
-// Failures throw EDatabaseError: the connection's class for database errors; "EFCreateError",
-// "EWriteError" or "EReadError" for files, the message naming the path and the cause; a missing
-// row: "EDatabaseError" "Row <key>=<id> not found in <table>".
+// Failures throw EDatabaseError for the database (the connection's class; a missing row:
+// "EDatabaseError" "Row <key>=<id> not found in <table>") and FileError for the file, naming the
+// path and the cause.
 
 #include "DbConnection.h"
 
@@ -35,21 +36,31 @@ constexpr qint64 DefaultBodySlice = 4 * 1024 * 1024;
 
 // Writes the body of row id into path (created or replaced; a NULL body gives a 0-byte file).
 // Returns the number of bytes written.
-qint64 readBodyToFile(DbConnection& connection, qint64 id, const QString& path,
+qint64 fetchBodyToFile(DbConnection& connection, qint64 id, const QString& path,
                       const BodyColumn& where = {}, const BodyProgress& progress = {},
                       qint64 sliceBytes = DefaultBodySlice);
 
 // Writes the body of row id into out (open for writing) as it comes, nothing synced; path names
 // the file in errors. For callers that place and flush the file themselves. Returns the bytes written.
-qint64 readBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
+qint64 fetchBodyInto(DbConnection& connection, qint64 id, QIODevice& out, const QString& path,
                     const BodyColumn& where = {}, const BodyProgress& progress = {},
                     qint64 sliceBytes = DefaultBodySlice);
+
+// A whole body as it arrives: its row and its bytes, valid during the call.
+using BodyArrived = std::function<void(qint64 id, const char* data, qint64 size)>;
+
+// The bodies of the rows ids by one statement, for many small files: each body of at most
+// inlineBytes goes whole to arrived as it comes (one row in memory at a time). Returns the ids of
+// the longer bodies, left to fetchBodyInto; an id neither passed nor returned has no row. Off
+// PostgreSQL every id is returned.
+QList<qint64> fetchSmallBodies(DbConnection& connection, const QList<qint64>& ids, qint64 inlineBytes,
+                               const BodyArrived& arrived, const BodyColumn& where = {});
 
 // The body of row id in memory (small values: icons); NULL -> empty.
 QByteArray readBody(DbConnection& connection, qint64 id, const BodyColumn& where = {});
 
 // Stores the file's bytes into the body of row id (the row must exist). Returns the file's size.
-qint64 writeBodyFromFile(DbConnection& connection, qint64 id, const QString& path,
+qint64 storeBodyFromFile(DbConnection& connection, qint64 id, const QString& path,
                          const BodyColumn& where = {});
 
 // Stores bytes into the body of row id (the row must exist).

@@ -3,13 +3,14 @@
 #include "BusyCursor.h"
 #include "DateTimeText.h"
 #include "DhExch.h"
+#include "FileBatch.h"
+#include "FileError.h"
 #include "FileRoutines.h"
 #include "QueryHelpers.h"
 #include "TextRoutines.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -79,10 +80,12 @@ bool WriteParameterFile(const QString& path, const OptionSymbols& symbols)
     QStringEncoder encode(QStringEncoder::System);
     const QByteArray bytes = encode(symbols.firsmb + QLatin1Char(';') + symbols.syssmb + QLatin1Char(';')
                                     + symbols.opcsmb + QStringLiteral("\r\n"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    try {
+        WriteWholeFile(path, bytes);
+        return true;
+    } catch (const FileError&) {
         return false;
-    return file.commit();
+    }
 }
 
 QString SqlDateTime(const QDateTime& dt) { return Quoted(DateTimeText(dt)); }
@@ -162,11 +165,11 @@ bool RefreshVersionDate(Dataset& query, int optionId)
 qint64 ReadBodyToFile(DbConnection& connection, qint64 rowId, const QString& path, const BodyProgress& progress)
 {
     BusyCursor busy;
-    return readBodyToFile(connection, rowId, path, BodyColumn{}, progress);
+    return fetchBodyToFile(connection, rowId, path, BodyColumn{}, progress);
 }
 
 qint64 WriteBodyFromFile(DbConnection& connection, qint64 rowId, const QString& path)
 {
     BusyCursor busy;
-    return writeBodyFromFile(connection, rowId, path, BodyColumn{});
+    return storeBodyFromFile(connection, rowId, path, BodyColumn{});
 }

@@ -96,9 +96,9 @@ QString VersionDateText(Dataset& query, int optionId);
 bool RefreshVersionDate(Dataset& query, int optionId);
 
 // The body of file row rowId into the file path (created or replaced as a whole; a NULL body
-// gives an empty file). Returns the bytes written; throws EDatabaseError on failure.
+// gives an empty file). Returns the bytes written; throws EDatabaseError or FileError on failure.
 qint64 ReadBodyToFile(DbConnection& connection, qint64 rowId, const QString& path,
                       const BodyProgress& progress = {});
 // The bytes of the file path into the body of file row rowId (which must exist). Returns the
-// file's size; throws EDatabaseError on failure.
+// file's size; throws EDatabaseError or FileError on failure.
 qint64 WriteBodyFromFile(DbConnection& connection, qint64 rowId, const QString& path);

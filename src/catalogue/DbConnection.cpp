@@ -14,10 +14,10 @@ QString DbConnection::quoteIdentifier(const QString& name)
     return u'"' + q + u'"';
 }
 
-void DbConnection::beginTransaction()
+void DbConnection::beginTransaction(bool snapshot)
 {
     if (m_txDepth == 0)
-        execute(QStringLiteral("BEGIN"));
+        execute(snapshot ? snapshotBeginStatement() : QStringLiteral("BEGIN"));
     else
         execute(QStringLiteral("SAVEPOINT kor_sp_%1").arg(m_txDepth));
     ++m_txDepth;

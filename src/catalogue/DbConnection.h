@@ -52,11 +52,14 @@ public:
     static QString quoteIdentifier(const QString& name);
 
     // Transactions (prefer the RAII Transaction of Transaction.h). Nested begins use savepoints.
-    // Closing the connection forgets them.
-    void beginTransaction();
+    // Closing the connection forgets them. A snapshot is read-only and sees one state of the
+    // database for all its statements (inside a caller's transaction: that transaction's).
+    void beginTransaction(bool snapshot = false);
     void commitTransaction();
     void rollbackTransaction();
     int transactionDepth() const { return m_txDepth; }
+    // The statement that begins a snapshot transaction.
+    virtual QString snapshotBeginStatement() const { return QStringLiteral("BEGIN"); }
 
 protected:
     // For close(): the server dropped the transaction with the session.

@@ -5,18 +5,16 @@
 #include <exception>
 
 // The one exception of the catalogue layer: every database failure (libpq, SQLite, the dataset
-// rules: unknown field, no connection, wrong state) and every body-transfer failure is thrown as
-// this type. className() is the name the statement routines show after "Exception class name = ",
-// message() the text shown after "Exception message = ".
+// rules: unknown field, no connection, wrong state) is thrown as this type; a file that cannot be
+// read or written is a FileError of the file layer. className() is the name the statement
+// routines show after "Exception class name = ", message() the text shown after
+// "Exception message = ".
 //
 // Class names used by this layer:
 //   "EPgError"       a PostgreSQL error (connection, statement, server message)
 //   "ESQLiteError"   an SQLite error
 //   "EDatabaseError" a dataset rule: unknown field, no connection, not in edit/insert state,
 //                    no key or table to write, a value of the wrong type, a missing row
-//   "EFCreateError", "EWriteError", "EReadError"
-//                    a file that cannot be created, written or read by the body transfer; the
-//                    message carries the path and the cause
 // Messages never hold a password or the connection string.
 class EDatabaseError : public std::exception {
 public:

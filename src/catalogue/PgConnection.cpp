@@ -7,6 +7,8 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <exception>
+
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -430,6 +432,50 @@ PgResultPtr PgConnection::exec(const QString& sql, const QVariantList& params, i
     if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)
         return r;
     throwResultError(r.get(), st);
+}
+
+void PgConnection::execRows(const QString& sql, const QVariantList& params,
+                            const std::function<void(const PGresult*)>& onRow)
+{
+    if (!isOpen())
+        open();
+    PGconn* conn = m_conn.get();
+    const PgParams p(params);
+    const QByteArray text = sql.toUtf8();
+    if (!PQsendQueryParams(conn, text.constData(), int(params.size()), p.types.data(), p.values.data(),
+                           p.lengths.data(), p.formats.data(), 1)
+        || !PQsetSingleRowMode(conn))
+        throwConnError(QString());
+    // Every result of the statement is taken off the connection, also after a failure, so that
+    // the next statement finds it idle.
+    std::exception_ptr thrown;
+    PgResultPtr failed;
+    ExecStatusType failedStatus = PGRES_COMMAND_OK;
+    while (PGresult* raw = PQgetResult(conn)) {
+        PgResultPtr r(raw);
+        const ExecStatusType st = PQresultStatus(raw);
+        if (st == PGRES_SINGLE_TUPLE && !thrown && !failed) {
+            try {
+                onRow(raw);
+            } catch (...) {
+                thrown = std::current_exception();
+                if (PGcancel* cancel = PQgetCancel(conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            }
+        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && !failed) {
+            failedStatus = st;
+            failed = std::move(r);
+        }
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (failed)
+        throwResultError(failed.get(), failedStatus);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throwConnError(QString());
 }
 
 void PgConnection::throwResultError(const PGresult* r, ExecStatusType st)

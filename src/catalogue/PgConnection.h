@@ -25,6 +25,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <functional>
+
 class PgConnection : public DbConnection {
 public:
     using Parameters = QList<QPair<QString, QString>>;
@@ -45,6 +47,10 @@ public:
     static Parameters parseConnectionString(const QString& conninfo);
 
     QString errorClassName() const override { return QStringLiteral("EPgError"); }
+    QString snapshotBeginStatement() const override
+    {
+        return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
     void open() override;
     void close() noexcept override;
     bool isOpen() const override;
@@ -60,6 +66,10 @@ public:
     // Runs a statement with binary results and returns the checked PGresult (status TUPLES_OK or
     // COMMAND_OK); throws EPgError otherwise. Connects first when closed.
     PgResultPtr exec(const QString& sql, const QVariantList& params, int resultFormat = 1);
+    // Runs a statement in single-row mode: onRow gets each row's result (binary format) as it
+    // arrives, so memory holds one row at a time. An exception from onRow cancels the statement
+    // and passes on; a failed statement throws EPgError.
+    void execRows(const QString& sql, const QVariantList& params, const std::function<void(const PGresult*)>& onRow);
     // Decodes a PGresult (binary or text format) into fields and rows.
     static QueryResult decode(const PGresult* result);
 

@@ -2,9 +2,9 @@
 
 #include "DbError.h"
 
-Transaction::Transaction(DbConnection& connection) : m_connection(connection)
+Transaction::Transaction(DbConnection& connection, Kind kind) : m_connection(connection)
 {
-    m_connection.beginTransaction();
+    m_connection.beginTransaction(kind == Snapshot);
     m_level = m_connection.transactionDepth();
     m_active = true;
 }

@@ -12,7 +12,8 @@
 
 class Transaction {
 public:
-    explicit Transaction(DbConnection& connection);
+    enum Kind { ReadWrite, Snapshot }; // Snapshot: read-only, one state for all statements
+    explicit Transaction(DbConnection& connection, Kind kind = ReadWrite);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

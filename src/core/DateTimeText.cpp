@@ -4,7 +4,9 @@ QString DateTimeText(const QDateTime& dt)
 {
     if (!dt.isValid())
         return {};
-    if (dt.time() == QTime(0, 0))
+    // To the whole second: a fraction must not turn a midnight into a text that sorts after it.
+    const QTime t = dt.time();
+    if (t.hour() == 0 && t.minute() == 0 && t.second() == 0)
         return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

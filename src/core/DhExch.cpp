@@ -2,14 +2,9 @@
 
 #include "BuildConfig.h"
 #include "FileRoutines.h"
-#include "TextRoutines.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QStringConverter>
 
 QString ProgDir;
 QString ProgExe;
@@ -38,8 +33,6 @@ QString temporaryFolder()
     return QDir::tempPath();
 }
 
-const qint64 RotateAbove = 300000;
-
 }
 
 void InitDhExch(const QString& programFile)
@@ -52,63 +45,6 @@ void InitDhExch(const QString& programFile)
     ExitForUpdate = false;
     TempDir = WithBackslash(temporaryFolder());
     BraceRewrite = true;
-    WriteExecLog();
-}
-
-void WriteExecLog()
-{
-    if (!UpperText(ProgDir).contains(QLatin1String("QTM")))
-        return;
-    const QChar sep = QDir::separator();
-    const qsizetype cut = ProgDir.indexOf(sep, 3);
-    if (cut < 0)
-        return;
-    const QString logDir = ProgDir.left(cut + 1) + QLatin1String("_WykLog");
-    // A folder that cannot be made or a log that cannot be written must not stop the program.
-    QDir().mkpath(logDir);
-    const QString logFile = WithBackslash(logDir) + QLatin1String("WykonPrg.log");
-
-    const QLocale locale = QLocale::system();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString dateText = locale.toString(now.date(), QLocale::ShortFormat);
-    const QString stamp = dateText + QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss"));
-
-    qint64 size = 0;
-    QDateTime date;
-    GetFileSizeDate(logFile, size, date);
-    if (size > RotateAbove) {
-        // One archive a day, named after the date alone; a regional format may separate its parts
-        // with slashes, which must not turn the name into a path.
-        QString day = dateText.left(10);
-        for (const QChar c : {QLatin1Char('-'), QLatin1Char('/'), QLatin1Char('\\')})
-            day.replace(c, QLatin1Char('_'));
-        const QString archive = WithBackslash(logDir) + QLatin1String("WykonPrg_") + day + QLatin1String(".log");
-        CopyFileTo(logFile, WithBackslash(TempDir) + QLatin1String("WykonPrg.log"), false);
-        CopyFileTo(logFile, archive, true);
-        QFile::remove(logFile);
-    }
-
-    QFile file(logFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    QStringEncoder encoder(QStringEncoder::System);
-    const QByteArray line = encoder.encode(stamp + QLatin1String(" - ") + ProgExe + QLatin1String("\r\n"));
-    file.write(line);
-    file.close();
-}
-
-bool CopyFileTo(const QString& source, const QString& target, bool failIfExists)
-{
-    LastOpFailed = false;
-    if (QFileInfo::exists(target)) {
-        if (failIfExists) {
-            LastOpFailed = true;
-            return false;
-        }
-        if (!QFile::remove(target))
-            return false;
-    }
-    return QFile::copy(source, target);
 }
 
 QString DllSegment()

@@ -28,15 +28,9 @@ extern const QString BuildTag;
 // The installer access code.
 extern const QString InstPassMd5;
 
-// Fills the globals from the program file's path and the environment, then writes the log line.
+// Fills the globals from the program file's path and the environment (the start-up then writes
+// the execution log line: WriteExecLog).
 void InitDhExch(const QString& programFile);
-
-// Appends the start-up line to the execution log of a program placed under a "QTM" folder.
-void WriteExecLog();
-
-// Copies Source to Target; with failIfExists an existing target stays. Sets LastOpFailed when the
-// copy failed because the target exists.
-bool CopyFileTo(const QString& source, const QString& target, bool failIfExists);
 
 // "SYSTEM32" when BuildTag starts with "32", otherwise "SYSTEM64".
 QString DllSegment();

@@ -1,11 +1,8 @@
 #include "FtpClient.h"
 
-#include "FolderSync.h"
 #include "FtpError.h"
 
 #include <QBuffer>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <exception>
@@ -173,24 +170,17 @@ qint64 FtpClient::Size(const QString& path)
     return length;
 }
 
-void FtpClient::Download(const QString& path, const QString& localFile, qint64 maxBytes, const Progress& progress)
+qint64 FtpClient::Download(const QString& path, QIODevice& sink, const QString& sinkName, qint64 maxBytes,
+                          const Progress& progress)
 {
-    QSaveFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FtpError(server(), localFile + QLatin1String(": ") + file.errorString());
     Transfer t;
-    t.sink = &file;
-    t.sinkName = localFile;
+    t.sink = &sink;
+    t.sinkName = sinkName;
     t.cap = maxBytes;
     t.progress = progress;
     Prepare(path, t);
     Perform(path, t);
-    if (!file.commit())
-        throw FtpError(server(), localFile + QLatin1String(": ") + file.errorString());
-    const QString folder = QFileInfo(localFile).absolutePath();
-    const QString notSynced = SyncFolder(folder);
-    if (!notSynced.isEmpty())
-        throw FtpError(server(), folder + QLatin1String(": ") + notSynced);
     if (progress)
         progress(t.received);
+    return t.received;
 }

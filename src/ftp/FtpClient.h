@@ -5,6 +5,8 @@
 #include "FtpListing.h"
 
 #include <QString>
+
+class QIODevice;
 #include <functional>
 
 // Limits that keep an unreachable or stalled server from hanging the program.
@@ -35,9 +37,10 @@ public:
     QList<FtpEntry> List(const QString& folder);
     // Size of the file at path by the SIZE command; -1 when the server tells none.
     qint64 Size(const QString& path);
-    // Downloads path into localFile through a temporary file in localFile's folder that replaces
-    // localFile only when complete. More than maxBytes from the server aborts the download.
-    void Download(const QString& path, const QString& localFile, qint64 maxBytes, const Progress& progress = {});
+    // Downloads path into sink (named sinkName in errors) and returns the bytes received. More than
+    // maxBytes from the server aborts the download.
+    qint64 Download(const QString& path, QIODevice& sink, const QString& sinkName, qint64 maxBytes,
+                    const Progress& progress = {});
 
 private:
     struct Transfer;

@@ -1,11 +1,14 @@
 #include "DllSync.h"
 
 #include "DhExch.h"
+#include "FileBatch.h"
+#include "FileCalls.h"
 #include "FileRoutines.h"
+#include "FtpError.h"
 #include "MessageRoutines.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 
 namespace {
 
@@ -33,20 +36,18 @@ QList<FtpEntry> ListFiles(FtpClient& ftp, const QString& remote)
     return files;
 }
 
-// The stamp compared with the server's: the local last write in whole seconds.
-qint64 LocalStamp(const QFileInfo& info)
-{
-    const qint64 ms = info.lastModified().toMSecsSinceEpoch();
-    return ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
-}
-
+// Missing, of another size or older (to the second) than the server's. The local entry is judged
+// itself: a link is no DLL and is replaced, never followed.
 bool NeedsFetch(const FtpEntry& e, const QString& local)
 {
-    const QFileInfo info(local);
-    if (!info.exists() || e.size != info.size())
+    const FileCalls::EntryInfo info = FileCalls::Lstat(local);
+    if (!info.isFile || e.size != info.size)
         return true;
-    return e.modified.isValid() && e.modified.toSecsSinceEpoch() > LocalStamp(info);
+    return e.modified.isValid() && e.modified.toSecsSinceEpoch() > info.modifiedSecs;
 }
+
+// The longest file name this system takes, in the bytes of its own encoding.
+constexpr qsizetype NameMax = 255;
 
 // Shows the window for one file and hides it again, also when the download fails.
 class FetchShown {
@@ -87,28 +88,45 @@ QString DllSync::ServerPath(const QString& folder)
     return QLatin1String("Korvet5100/") + folder + QLatin1Char('/');
 }
 
-// A listed name is joined to the program directory: one that could lead out of it is refused.
+// A listed name is joined to the program directory: one that could lead out of it, that holds
+// control characters or that this system cannot take is refused, and the test goes on.
 bool DllSync::Admissible(const QString& name) const
 {
-    if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)))
+    bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+                 && QFile::encodeName(name).size() <= NameMax;
+    for (const QChar c : name)
+        plain = plain && c != QLatin1Char('/') && c != QLatin1Char('\\') && c.category() != QChar::Other_Control;
+    if (plain)
         return true;
-    ShowMsg(QLatin1String("Niedozwolona nazwa pliku ") + name + QLatin1String(" na FTP !"));
+    QString shown = name;
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    ShowMsg(QLatin1String("Niedozwolona nazwa pliku ") + shown + QLatin1String(" na FTP !"));
     return false;
 }
 
-bool DllSync::Fetch(FtpClient& ftp, const QString& remote, const QString& name, qint64 size, const QString& local)
+void DllSync::Fetch(FtpClient& ftp, const QString& remote, const QString& name, qint64 size, const QString& local,
+                    const QDateTime& modified)
 {
     const FetchShown shown(m_view, name, size);
     if (size <= 0) {
         ShowMsg(QLatin1String("Brak pliku ") + name + QLatin1String(" na FTP !"));
-        return false;
+        return;
     }
-    ftp.Download(remote + name, local, size, [this](qint64 bytes) {
+    // Fetched beside the DLL it replaces, which stays as it was until the whole file is on the disk.
+    FileBatch batch;
+    StagedFile& file = batch.stage(local);
+    const qint64 received = ftp.Download(remote + name, file.device(), local, size, [this](qint64 bytes) {
         if (m_view)
             m_view->FetchProgress(bytes);
         Pump();
     });
-    return true;
+    if (received != size)
+        throw FtpError(ftp.server(), remote + name + QStringLiteral(": odebrano %1 z %2 bajtów").arg(received).arg(size));
+    file.setModified(modified);
+    file.written();
+    batch.commit();
 }
 
 void DllSync::TestFolder(const QString& folder)
@@ -121,8 +139,8 @@ void DllSync::TestFolder(const QString& folder)
         if (!Admissible(e.name))
             continue;
         const QString local = WithBackslash(m_localDir) + e.name;
-        if (NeedsFetch(e, local) && Fetch(ftp, remote, e.name, e.size, local) && e.modified.isValid())
-            SetFileDate(local, e.modified);
+        if (NeedsFetch(e, local))
+            Fetch(ftp, remote, e.name, e.size, local, e.modified);
     }
     Pump();
     DelayMs(FinalPauseMs);
@@ -137,8 +155,8 @@ void DllSync::FetchMissing()
         if (!Admissible(e.name))
             continue;
         const QString local = WithBackslash(m_localDir) + e.name;
-        if (!QFileInfo::exists(local))
-            Fetch(ftp, remote, e.name, ftp.Size(remote + e.name), local);
+        if (!FileCalls::Lstat(local).exists)
+            Fetch(ftp, remote, e.name, ftp.Size(remote + e.name), local, {});
     }
     Pump();
     DelayMs(FinalPauseMs);

@@ -3,6 +3,7 @@
 #include "AccessSettings.h"
 #include "FtpClient.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,8 @@ public:
 
 // Brings the DLLs of the server folders "Korvet5100/<folder>/" into a local directory (the
 // program's). Each test opens its own connection and closes it at the end, whatever happens; an
-// FTP or file failure passes on as FtpError (files fetched before it stay).
+// FTP or file failure passes on as FtpError or FileError (files fetched before it stay). A listed
+// name this system cannot take is reported and skipped.
 class DllSync {
 public:
     DllSync(const FtpAccess& access, const QString& localDir, DllSyncView* view = nullptr,
@@ -37,7 +39,10 @@ public:
 
 private:
     bool Admissible(const QString& name) const;
-    bool Fetch(FtpClient& ftp, const QString& remote, const QString& name, qint64 size, const QString& local);
+    // Fetches the file of the listed size into local, dated modified (when valid); the bytes
+    // received must be exactly size. Throws FtpError or FileError.
+    void Fetch(FtpClient& ftp, const QString& remote, const QString& name, qint64 size, const QString& local,
+               const QDateTime& modified);
 
     FtpAccess m_access;
     QString m_localDir;

@@ -3,98 +3,29 @@
 #include "BodyStream.h"
 #include "BusyCursor.h"
 #include "CatalogueOps.h"
+#include "Dataset.h"
 #include "DateTimeText.h"
-#include "FileRoutines.h"
-#include "FolderSync.h"
+#include "DbError.h"
+#include "FileBatch.h"
+#include "FileCalls.h"
+#include "FileDates.h"
+#include "FileError.h"
+#include "QueryHelpers.h"
+#include "Transaction.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
-#include <QRandomGenerator>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <exception>
 #include <utility>
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-InstallError cannotWrite(const QString& path, const QString& cause)
-{
-    return InstallError(QStringLiteral("Nie można zapisać pliku ") + path + QStringLiteral(": ") + cause);
-}
+// A catalogue date as files carry it: to the whole second.
+QDateTime WholeSecond(const QDateTime& dt) { return QDateTime::fromSecsSinceEpoch(dt.toSecsSinceEpoch()); }
 
 }
-
-// A body written beside its target under a hidden temporary name; removed again unless placed.
-class StagedFile {
-public:
-    explicit StagedFile(const QString& target) : m_target(target)
-    {
-        const QFileInfo info(target);
-        const QString stem = info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
-        do {
-            m_file.setFileName(stem + QString::number(QRandomGenerator::global()->generate(), 36));
-            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-                break;
-        } while (QFileInfo::exists(m_file.fileName())); // a name taken: another one
-        if (!m_file.isOpen())
-            throw InstallError(QStringLiteral("Nie można utworzyć pliku ") + target + QStringLiteral(": ")
-                               + m_file.errorString());
-        if (info.exists())
-            m_file.setPermissions(info.permissions()); // as the file it replaces
-    }
-    ~StagedFile()
-    {
-        if (!m_placed)
-            m_file.remove();
-    }
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    QFile& file() { return m_file; }
-    const QString& target() const { return m_target; }
-
-    // After the last byte: the write-back starts now, so that the flush of the batch finds it
-    // mostly done; the catalogue date goes with the file when it is renamed.
-    void written(const QDateTime& date)
-    {
-        ::sync_file_range(m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE); // a hint; flush() reports
-        SetFileDate(m_file.fileName(), date);
-    }
-
-    // Waits until the data is on the disk and closes the file.
-    void flush()
-    {
-        if (::fdatasync(m_file.handle()) != 0)
-            throw cannotWrite(m_target, systemError());
-        m_file.unsetError();
-        m_file.close();
-        if (m_file.error() != QFileDevice::NoError)
-            throw cannotWrite(m_target, m_file.errorString());
-    }
-
-    // Renames the file over its target; the cause when that fails, else empty.
-    QString place()
-    {
-        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData())
-            != 0)
-            return systemError();
-        m_placed = true;
-        return {};
-    }
-
-private:
-    QString m_target;
-    QFile m_file;
-    bool m_placed = false;
-};
 
 bool IsUnsafeFileName(const QString& naz)
 {
@@ -103,12 +34,16 @@ bool IsUnsafeFileName(const QString& naz)
            || naz.contains(QLatin1Char('\\'));
 }
 
-FileRowBatch::FileRowBatch(DbConnection& connection, const QString& progDir)
-    : m_connection(connection), m_progDir(progDir)
+FileRowBatch::FileRowBatch(DbConnection& connection, const QString& progDir, const QString& programFile)
+    : m_connection(connection), m_progDir(progDir), m_programFile(programFile.trimmed())
 {
 }
 
-FileRowBatch::~FileRowBatch() = default;
+void FileRowBatch::pump() const
+{
+    if (m_pump)
+        m_pump();
+}
 
 FileRowResult FileRowBatch::add(qint64 id, const QString& kat, const QString& naz, const QDateTime& data)
 {
@@ -140,49 +75,111 @@ FileRowResult FileRowBatch::stage(qint64 id, const QString& kat, const QString& 
     const QString path = target + naz;
     if (m_targets.contains(path))
         commit(); // a second row for the same file is judged against what the first one wrote
-    if (QFileInfo::exists(path) && !(FileDateText(path) < DateTimeText(data)))
+    const QDateTime date = WholeSecond(data);
+    // The entry itself is judged, never what a link there points to: a link is replaced.
+    if (FileCalls::Lstat(path).isFile && !(FileDateText(path) < DateTimeText(date)))
         return FileRowResult::UpToDate;
-    auto staged = std::make_unique<StagedFile>(path);
-    {
-        BusyCursor busy;
-        m_bytes += readBodyInto(m_connection, id, staged->file(), path);
-    }
-    staged->written(data);
-    m_staged.push_back(std::move(staged));
+    m_pending.append({id, path, date});
     m_targets.insert(path);
-    if (m_staged.size() >= size_t(MaxFiles) || m_bytes >= MaxBytes)
+    if (m_pending.size() >= MaxFiles)
         commit();
     return FileRowResult::Written;
 }
 
 void FileRowBatch::commit()
 {
-    // Taken out first: whatever is not placed when this returns or throws is removed.
-    const std::vector<std::unique_ptr<StagedFile>> staged = std::exchange(m_staged, {});
+    const QList<Pending> pending = std::exchange(m_pending, {});
     m_targets.clear();
-    m_bytes = 0;
-    // Every write-back was started when its file was staged, so one wait covers most of them.
-    for (const auto& file : staged)
-        file->flush();
-    // Then renamed in order; each folder renamed into is synced once, also after a failed rename.
-    QHash<QString, QString> fileInFolder;
-    const auto syncFolders = qScopeGuard([&] {
-        for (const QString& path : std::as_const(fileInFolder))
-            SyncParentFolder(path);
-    });
-    for (const auto& file : staged) {
-        const QString cause = file->place();
-        if (!cause.isEmpty())
-            throw cannotWrite(file->target(), cause);
-        fileInFolder.insert(QFileInfo(file->target()).path(), file->target());
+    if (pending.isEmpty())
+        return;
+
+    FileBatch files;
+    std::vector<StagedFile*> staged;
+    QHash<qint64, qsizetype> rowOfId;
+    // A file that cannot be staged fails its row: the rows before it are still read and placed.
+    std::exception_ptr stageFailure;
+    for (qsizetype i = 0; i < pending.size() && !stageFailure; ++i) {
+        const Pending& p = pending.at(i);
+        try {
+            StagedFile& file = files.stage(p.path);
+            file.setModified(p.data);
+            file.setProgram(!m_programFile.isEmpty() && QDir(p.path).dirName() == m_programFile);
+            staged.push_back(&file);
+            rowOfId.insert(p.id, i);
+        } catch (...) {
+            stageFailure = std::current_exception();
+        }
     }
+
+    std::vector<bool> complete(staged.size(), false);
+    const auto finished = [&](qsizetype row) {
+        staged[size_t(row)]->written();
+        complete[size_t(row)] = true;
+        pump();
+    };
+    try {
+        BusyCursor busy;
+        // One state of the catalogue for every body of the batch: another session replacing a
+        // body meanwhile gives the old or the new one whole.
+        Transaction snapshot(m_connection, Transaction::Snapshot);
+        const QList<qint64> ids = rowOfId.keys();
+        const QList<qint64> longer = fetchSmallBodies(m_connection, ids, InlineBytes,
+                                                      [&](qint64 id, const char* data, qint64 size) {
+            const qsizetype row = rowOfId.value(id, -1);
+            if (row < 0 || complete[size_t(row)])
+                return;
+            QIODevice& out = staged[size_t(row)]->device();
+            if (out.write(data, size) != size)
+                throw FileError(pending.at(row).path, out.errorString());
+            finished(row);
+        });
+        for (qsizetype i = 0; i < qsizetype(staged.size()); ++i) {
+            if (complete[size_t(i)])
+                continue;
+            const Pending& p = pending.at(i);
+            if (!longer.contains(p.id))
+                throw EDatabaseError(QStringLiteral("EDatabaseError"),
+                                     QStringLiteral("Row id=%1 not found in %2").arg(p.id).arg(BodyColumn().table));
+            fetchBodyInto(m_connection, p.id, staged[size_t(i)]->device(), p.path, {}, [this](qint64, qint64) { pump(); });
+            finished(i);
+        }
+        snapshot.commit();
+    } catch (...) {
+        qsizetype ready = 0;
+        while (ready < qsizetype(staged.size()) && complete[size_t(ready)])
+            ++ready;
+        try {
+            files.commitFirst(ready);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    files.commit();
+    if (stageFailure)
+        std::rethrow_exception(stageFailure);
 }
 
 FileRowResult InstallFileRow(DbConnection& connection, qint64 id, const QString& kat, const QString& naz,
-                             const QDateTime& data, const QString& progDir)
+                             const QDateTime& data, const QString& progDir, const QString& programFile)
 {
-    FileRowBatch batch(connection, progDir);
+    FileRowBatch batch(connection, progDir, programFile);
     const FileRowResult result = batch.add(id, kat, naz, data);
     batch.commit();
     return result;
+}
+
+void InstallFileRows(Dataset& files, const QString& progDir, const QString& programFile,
+                     const std::function<void(const QString& kattar, const QString& naz)>& rowStarted,
+                     const std::function<void()>& pump)
+{
+    FileRowBatch batch(*files.connection(), progDir, programFile);
+    batch.setPump(pump);
+    for (files.first(); !files.eof(); files.next()) {
+        const QString kattar = FieldStr(files, QStringLiteral("kattar"));
+        const QString naz = FieldStr(files, QStringLiteral("naz"));
+        rowStarted(kattar, naz);
+        batch.add(files.fieldByName(QStringLiteral("id")).asLargeInt(), kattar, naz,
+                  FieldDate(files, QStringLiteral("data")));
+    }
+    batch.commit();
 }

@@ -8,12 +8,11 @@
 #include <QSet>
 #include <QString>
 
-#include <memory>
+#include <functional>
 #include <stdexcept>
-#include <vector>
 
+class Dataset;
 class DbConnection;
-class StagedFile;
 
 // A file row that cannot be installed; the text names the path (or the name) and the cause.
 class InstallError : public std::runtime_error {
@@ -24,52 +23,69 @@ public:
 enum class FileRowResult {
     DirectoryMade, // a directory row: the directory exists now
     UpToDate,      // the local copy is as new as the catalogue's or newer: nothing read
-    Written,       // the body was written and dated (placed by the batch's next commit)
+    Written,       // the body is to be written and dated (by the batch's next commit)
 };
 
 // A name from the catalogue that would leave its target directory ("..", ".", a separator).
 bool IsUnsafeFileName(const QString& naz);
 
-// File rows written together, so that the disk is waited for once per batch, not once per file.
-// A body goes into a temporary file beside its target (its write-back started at once) and is
-// dated there; commit() waits until the data of every staged file is on the disk, renames each
-// over its target and syncs each folder once. So a target is only ever replaced by a complete,
-// flushed, dated file, and a failure or a kill leaves older files as they were. Staged files not
-// committed are removed.
+// File rows written together: the bodies of a batch are read in one read-only snapshot, the small
+// ones by one statement, into staged files beside their targets (see FileBatch), which are put in
+// place together when all are complete and on the disk. So a target is only ever replaced by a
+// complete, flushed, dated file, and a failure or a kill leaves older files as they were. A row
+// that fails leaves the rows before it installed.
 class FileRowBatch {
 public:
-    // add() commits on its own after this many staged files or bytes, so that a large option
-    // keeps neither thousands of files open nor gigabytes unflushed.
+    // commit() runs on its own after this many rows to write.
     static constexpr int MaxFiles = 128;
-    static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
+    // Bodies up to this size come with the batch's statement; longer ones are read in slices.
+    static constexpr qint64 InlineBytes = 1024 * 1024;
 
-    FileRowBatch(DbConnection& connection, const QString& progDir);
-    ~FileRowBatch();
+    // programFile: the option's main file (plkexe), made executable when it is written anew.
+    FileRowBatch(DbConnection& connection, const QString& progDir, const QString& programFile = {});
     FileRowBatch(const FileRowBatch&) = delete;
     FileRowBatch& operator=(const FileRowBatch&) = delete;
 
     // The file row id (kattar kat, naz naz, catalogue date data) under progDir. A blank naz makes
     // the directory with its missing parents at once. An existing file is replaced only when its
-    // date text sorts before the catalogue's (dates to the whole second). Throws InstallError for
-    // an unsafe name or a directory or temporary file that cannot be made, FileError when the
-    // local file's date cannot be read and EDatabaseError when the body cannot be read or written;
-    // the files staged before the row are committed first, the row's target stays as it was.
+    // date text sorts before the catalogue's (dates to the whole second); a link there is replaced
+    // itself, never followed. Throws InstallError for
+    // an unsafe name or a directory that cannot be made, FileError when a file cannot be read,
+    // staged or placed, EDatabaseError when a body cannot be read; the rows before it are
+    // installed first, the row's target stays as it was.
     FileRowResult add(qint64 id, const QString& kat, const QString& naz, const QDateTime& data);
 
-    // Puts every staged file in place. Throws InstallError when one cannot be flushed or renamed;
-    // the files renamed before it stay, the others are removed.
+    // Reads and places the files of the rows added since the last commit. On a failure the files
+    // of the rows before the failing one are placed, the others not.
     void commit();
 
+    // Called while bodies arrive, so that the caller can keep its window alive.
+    void setPump(std::function<void()> pump) { m_pump = std::move(pump); }
+
 private:
+    struct Pending {
+        qint64 id;
+        QString path;
+        QDateTime data;
+    };
     FileRowResult stage(qint64 id, const QString& kat, const QString& naz, const QDateTime& data);
+    void pump() const;
 
     DbConnection& m_connection;
     QString m_progDir;
-    std::vector<std::unique_ptr<StagedFile>> m_staged;
+    QString m_programFile;
+    QList<Pending> m_pending;
     QSet<QString> m_targets;
-    qint64 m_bytes = 0;
+    std::function<void()> m_pump;
 };
 
 // One file row through a batch of its own, committed before it returns (see FileRowBatch::add).
 FileRowResult InstallFileRow(DbConnection& connection, qint64 id, const QString& kat, const QString& naz,
-                             const QDateTime& data, const QString& progDir);
+                             const QDateTime& data, const QString& progDir, const QString& programFile = {});
+
+// The program-files step: every row of files (id, kattar, naz, data), first to last, through one
+// batch. rowStarted(kattar, naz) is called before each row, pump while bodies arrive; a failure
+// ends the walk (see FileRowBatch::add()).
+void InstallFileRows(Dataset& files, const QString& progDir, const QString& programFile,
+                     const std::function<void(const QString& kattar, const QString& naz)>& rowStarted,
+                     const std::function<void()>& pump);

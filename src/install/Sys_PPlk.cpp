@@ -644,30 +644,23 @@ void TSysFPPlk::SBt_ProgrClick() { Write_Files(); }
 
 void TSysFPPlk::Write_Files()
 {
-    // The files are written together, the disk waited for once per batch; a row that fails
-    // leaves the files of the rows before it installed.
-    FileRowBatch batch(*QPlks_.connection(), ProgDir);
-    {
-        const auto hideBar = qScopeGuard([this] { PBarM->hide(); });
-        for (QPlks_.first(); !QPlks_.eof(); QPlks_.next()) {
-            PBarM->show();
-            const QString kattar = FieldStr(QPlks_, QStringLiteral("kattar"));
-            const QString naz = FieldStr(QPlks_, QStringLiteral("naz"));
+    PBarM->show();
+    const auto hideBar = qScopeGuard([this] { PBarM->hide(); });
+    InstallFileRows(
+        QPlks_, ProgDir, ShCutExe,
+        [this](const QString& kattar, const QString& naz) {
             if (isVisible())
                 L_Stat->setText(kattar + naz);
             QCoreApplication::processEvents();
-            batch.add(QPlks_.fieldByName(QStringLiteral("id")).asLargeInt(), kattar, naz,
-                      FieldDate(QPlks_, QStringLiteral("data")));
-        }
-    }
-    batch.commit();
+        },
+        [] { QCoreApplication::processEvents(); });
     Akcept = true;
 }
 
 void TSysFPPlk::Zapisz_plik(const QString& Kat, const QString& Naz)
 {
     InstallFileRow(*QPlks_.connection(), QPlks_.fieldByName(QStringLiteral("id")).asLargeInt(), Kat, Naz,
-                   FieldDate(QPlks_, QStringLiteral("data")), ProgDir);
+                   FieldDate(QPlks_, QStringLiteral("data")), ProgDir, ShCutExe);
 }
 
 void TSysFPPlk::SBt_SkrotClick()

@@ -3,6 +3,7 @@
 // store, the "<prg>" token, directory rows, parameter files.
 
 #include "CatalogueOps.h"
+#include "FileError.h"
 #include "DhExch.h"
 #include "PgConnection.h"
 #include "PgFixture.h"
@@ -366,9 +367,9 @@ private slots:
         QCOMPARE(readFile(out), QByteArray("keep me"));
         // a target folder that does not exist
         const int id = addRow(11, QStringLiteral("x.bin"), QString());
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ReadBodyToFile(*con, id, tmp.filePath(QStringLiteral("no/such/x.bin"))));
+        QVERIFY_THROWS_EXCEPTION(FileError, ReadBodyToFile(*con, id, tmp.filePath(QStringLiteral("no/such/x.bin"))));
         // a source file that does not exist
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, WriteBodyFromFile(*con, id, tmp.filePath(QStringLiteral("none.bin"))));
+        QVERIFY_THROWS_EXCEPTION(FileError, WriteBodyFromFile(*con, id, tmp.filePath(QStringLiteral("none.bin"))));
         QFile::remove(out);
     }
 };

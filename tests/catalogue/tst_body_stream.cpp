@@ -2,6 +2,7 @@
 // target, errors naming the path and the cause.
 
 #include "BodyStream.h"
+#include "FileError.h"
 #include "DbError.h"
 #include "PgConnection.h"
 #include "PgFixture.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,7 +104,7 @@ private slots:
         const QString source = writeFile(QStringLiteral("source.bin"), bytes);
         QVERIFY(!source.isEmpty());
         const int id = newRow();
-        QCOMPARE(writeBodyFromFile(*con, id, source), size);
+        QCOMPARE(storeBodyFromFile(*con, id, source), size);
         QCOMPARE(pg->scalar(QStringLiteral("select octet_length(body) from env.\"PLKS0000\" where id=%1").arg(id)),
                  QString::number(size)); // empty, not NULL, for 0 bytes
         QCOMPARE(pg->scalar(QStringLiteral("select md5(body) from env.\"PLKS0000\" where id=%1").arg(id)),
@@ -111,7 +113,7 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("target.bin"));
         QVERIFY(writeFile(QStringLiteral("target.bin"), "old contents") == target);
         qint64 lastDone = -1, calls = 0;
-        const qint64 got = readBodyToFile(*con, id, target, {}, [&](qint64 done, qint64 total) {
+        const qint64 got = fetchBodyToFile(*con, id, target, {}, [&](qint64 done, qint64 total) {
             QVERIFY(done > lastDone || (done == 0 && total == 0));
             QCOMPARE(total, size);
             lastDone = done;
@@ -131,7 +133,7 @@ private slots:
     {
         const int id = newRow();
         const QString target = writeFile(QStringLiteral("null.bin"), "old");
-        QCOMPARE(readBodyToFile(*con, id, target), 0);
+        QCOMPARE(fetchBodyToFile(*con, id, target), 0);
         QCOMPARE(QFileInfo(target).size(), 0);
         QVERIFY(readBody(*con, id).isEmpty());
         QFile::remove(target);
@@ -154,7 +156,7 @@ private slots:
         struct Interrupted {};
         bool thrown = false;
         try {
-            readBodyToFile(*con, id, target, {}, [](qint64, qint64) { throw Interrupted{}; }, 1024 * 1024);
+            fetchBodyToFile(*con, id, target, {}, [](qint64, qint64) { throw Interrupted{}; }, 1024 * 1024);
         } catch (const Interrupted&) {
             thrown = true;
         }
@@ -164,7 +166,7 @@ private slots:
 
         // a row that is not there
         try {
-            readBodyToFile(*con, 999999, target);
+            fetchBodyToFile(*con, 999999, target);
             QFAIL("no exception");
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
@@ -177,7 +179,7 @@ private slots:
         BodyColumn wrong;
         wrong.column = QStringLiteral("nope");
         try {
-            readBodyToFile(*con, id, target, wrong);
+            fetchBodyToFile(*con, id, target, wrong);
             QFAIL("no exception");
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.className(), QStringLiteral("EPgError"));
@@ -192,24 +194,23 @@ private slots:
         writeBody(*con, id, QByteArray("abc"));
         const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/x.bin"));
         try {
-            readBodyToFile(*con, id, missingFolder);
+            fetchBodyToFile(*con, id, missingFolder);
             QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EFCreateError"));
-            QVERIFY2(e.message().contains(QDir::toNativeSeparators(missingFolder)), qPrintable(e.message()));
+        } catch (const FileError& e) {
+            QCOMPARE(e.path(), QDir::toNativeSeparators(missingFolder));
+            QVERIFY(!e.cause().isEmpty());
         }
         const QString missingFile = dir.filePath(QStringLiteral("missing.bin"));
         try {
-            writeBodyFromFile(*con, id, missingFile);
+            storeBodyFromFile(*con, id, missingFile);
             QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EReadError"));
-            QVERIFY(e.message().contains(QDir::toNativeSeparators(missingFile)));
+        } catch (const FileError& e) {
+            QCOMPARE(e.path(), QDir::toNativeSeparators(missingFile));
         }
         QCOMPARE(readBody(*con, id), QByteArray("abc")); // unchanged
         const QString source = writeFile(QStringLiteral("one.bin"), "1");
         try {
-            writeBodyFromFile(*con, 999999, source);
+            storeBodyFromFile(*con, 999999, source);
             QFAIL("no exception");
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
@@ -225,14 +226,75 @@ private slots:
         QBuffer out;
         QVERIFY(out.open(QIODevice::WriteOnly));
         int calls = 0;
-        QCOMPARE(readBodyInto(*con, id, out, QStringLiteral("x.bin"), {}, [&](qint64, qint64) { ++calls; }, 4096), 10000);
+        QCOMPARE(fetchBodyInto(*con, id, out, QStringLiteral("x.bin"), {}, [&](qint64, qint64) { ++calls; }, 4096), 10000);
         QCOMPARE(calls, 3);
         QVERIFY(out.data() == bytes);
 
         QBuffer none;
         QVERIFY(none.open(QIODevice::WriteOnly));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, readBodyInto(*con, 999999, none, QStringLiteral("y.bin")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, fetchBodyInto(*con, 999999, none, QStringLiteral("y.bin")));
         QVERIFY(none.data().isEmpty());
+    }
+
+    // Another session replaces the body in place (same length) after the first slice: the file
+    // is the body as it was when the read began, whole.
+    void oneSnapshotForAllSlices()
+    {
+        const qint64 slice = 1024 * 1024;
+        const QByteArray before = randomBytes(3 * slice, 21);
+        const QByteArray after = randomBytes(3 * slice, 22);
+        const int id = newRow();
+        writeBody(*con, id, before);
+        PgConnection other(pg->parameters());
+        const QString target = dir.filePath(QStringLiteral("snapshot.bin"));
+        bool replaced = false;
+
+        fetchBodyToFile(*con, id, target, {}, [&](qint64 done, qint64) {
+            if (done == slice && !replaced) {
+                writeBody(other, id, after);
+                replaced = true;
+            }
+        }, slice);
+
+        QVERIFY(replaced);
+        QVERIFY(readFile(target) == before);
+        QVERIFY(readBody(*con, id) == after);
+        QCOMPARE(con->transactionDepth(), 0);
+    }
+
+    // Many bodies by one statement: the small ones arrive whole, the longer ones are left to the
+    // sliced read, a row that is not there is neither.
+    void smallBodiesTogether()
+    {
+        QHash<qint64, QByteArray> bodies;
+        QList<qint64> ids;
+        for (const qint64 size : {qint64(0), qint64(1), qint64(1000), qint64(4096), qint64(4097), qint64(100000)}) {
+            const int id = newRow();
+            bodies.insert(id, randomBytes(size, quint32(size)));
+            writeBody(*con, id, bodies.value(id));
+            ids << id;
+        }
+        const int nullBody = newRow();
+        ids << nullBody << 999999;
+
+        QHash<qint64, QByteArray> arrived;
+        const QList<qint64> longer = fetchSmallBodies(*con, ids, 4096, [&](qint64 id, const char* data, qint64 size) {
+            arrived.insert(id, QByteArray(data, size));
+        });
+
+        QCOMPARE(longer.size(), 2);
+        QCOMPARE(arrived.size(), 5);
+        for (auto it = arrived.cbegin(); it != arrived.cend(); ++it)
+            QVERIFY(it.value() == bodies.value(it.key()));
+        for (const qint64 id : longer)
+            QVERIFY(bodies.value(id).size() > 4096);
+        QVERIFY(arrived.contains(nullBody) && arrived.value(nullBody).isEmpty());
+        QVERIFY(!arrived.contains(999999) && !longer.contains(999999));
+
+        // An error in the middle of the rows stops the statement; the connection serves the next one.
+        struct Stop {};
+        QVERIFY_THROWS_EXCEPTION(Stop, fetchSmallBodies(*con, ids, 4096, [](qint64, const char*, qint64) { throw Stop{}; }));
+        QVERIFY(readBody(*con, ids.first()) == bodies.value(ids.first()));
     }
 
     void otherTableAndSqlite()
@@ -243,9 +305,9 @@ private slots:
         BodyColumn where{QStringLiteral("files"), QStringLiteral("data"), QStringLiteral("nr")};
         const QByteArray bytes = randomBytes(100001, 9);
         const QString source = writeFile(QStringLiteral("lite.bin"), bytes);
-        QCOMPARE(writeBodyFromFile(lite, 5, source, where), 100001);
+        QCOMPARE(storeBodyFromFile(lite, 5, source, where), 100001);
         const QString target = dir.filePath(QStringLiteral("lite.out"));
-        QCOMPARE(readBodyToFile(lite, 5, target, where, {}, 30000), 100001);
+        QCOMPARE(fetchBodyToFile(lite, 5, target, where, {}, 30000), 100001);
         QVERIFY(readFile(target) == bytes);
         QVERIFY(readBody(lite, 5, where) == bytes);
     }

@@ -2,6 +2,7 @@
 #include "FtpError.h"
 #include "FtpFixture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +16,6 @@
 namespace {
 
 const QString Folder = QStringLiteral("Korvet5100/SYSTEM32/");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QByteArray RandomBytes(qsizetype n)
 {
@@ -37,23 +32,17 @@ class TestFtpClient : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FtpFixture> m_server;
-    std::unique_ptr<QTemporaryDir> m_local;
-
-    QString LocalFile(const QString& name) const { return m_local->filePath(name); }
 
 private slots:
     void init()
     {
         m_server = std::make_unique<FtpFixture>();
         QVERIFY2(m_server->start(), qPrintable(m_server->error()));
-        m_local = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_local->isValid());
     }
 
     void cleanup()
     {
         m_server.reset();
-        m_local.reset();
     }
 
     void listing()
@@ -84,39 +73,30 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("targetExists");
 
         // Line ends and NUL bytes come through unchanged only in binary mode.
-        QTest::newRow("binary bytes") << QStringLiteral("a.dll") << QByteArray("MZ\r\n\0\n\r\x1a\xff tail", 13) << false;
-        QTest::newRow("replaces an old copy") << QStringLiteral("b.dll") << QByteArray("new bytes") << true;
-        QTest::newRow("large") << QStringLiteral("big.dll") << RandomBytes(3 * 1024 * 1024 + 17) << true;
-        QTest::newRow("empty") << QStringLiteral("zero.dll") << QByteArray() << true;
-        QTest::newRow("name with URL characters") << QStringLiteral("x;type=a %41#?.dll")
-                                                  << QByteArray("A\r\nB\r\n") << false;
+        QTest::newRow("binary bytes") << QStringLiteral("a.dll") << QByteArray("MZ\r\n\0\n\r\x1a\xff tail", 13);
+        QTest::newRow("large") << QStringLiteral("big.dll") << RandomBytes(3 * 1024 * 1024 + 17);
+        QTest::newRow("empty") << QStringLiteral("zero.dll") << QByteArray();
+        QTest::newRow("name with URL characters") << QStringLiteral("x;type=a %41#?.dll") << QByteArray("A\r\nB\r\n");
     }
 
     void download()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, targetExists);
         QVERIFY(m_server->addFile(Folder + name, bytes));
-        const QString target = LocalFile(name);
-        if (targetExists) {
-            QFile old(target);
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("the old copy, longer than some of the new ones");
-        }
 
         QList<qint64> seen;
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
         FtpClient ftp(m_server->access());
-        ftp.Download(Folder + name, target, bytes.size(), [&seen](qint64 n) { seen << n; });
+        QCOMPARE(ftp.Download(Folder + name, sink, name, bytes.size(), [&seen](qint64 n) { seen << n; }), bytes.size());
 
-        QCOMPARE(ReadAll(target), bytes);
+        QCOMPARE(sink.data(), bytes);
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), bytes.size());
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
-        QCOMPARE(QDir(m_local->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     // The server sends more than the listing promised: stopped, the old copy stays, no trace left.
@@ -131,22 +111,18 @@ private slots:
     {
         QFETCH(qint64, cap);
         QVERIFY(m_server->addFile(Folder + QStringLiteral("a.dll"), RandomBytes(1000)));
-        const QString target = LocalFile(QStringLiteral("a.dll"));
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
 
         FtpClient ftp(m_server->access());
         try {
-            ftp.Download(Folder + QStringLiteral("a.dll"), target, cap);
+            ftp.Download(Folder + QStringLiteral("a.dll"), sink, QStringLiteral("a.dll"), cap);
             QFAIL("no error for more bytes than the cap");
         } catch (const FtpError& e) {
             QVERIFY2(e.cause().contains(QString::number(cap)), e.what());
             QCOMPARE(e.server(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
         }
-        QCOMPARE(ReadAll(target), QByteArray("old"));
-        QCOMPARE(QDir(m_local->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.dll")});
+        QVERIFY(sink.size() <= cap);
         // The client is still usable after the aborted transfer.
         QCOMPARE(ftp.Size(Folder + QStringLiteral("a.dll")), 1000);
     }
@@ -154,15 +130,16 @@ private slots:
     void missingRemoteFile()
     {
         QVERIFY(m_server->addFolder(Folder));
-        const QString target = LocalFile(QStringLiteral("gone.dll"));
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
         FtpClient ftp(m_server->access());
         try {
-            ftp.Download(Folder + QStringLiteral("gone.dll"), target, 100);
+            ftp.Download(Folder + QStringLiteral("gone.dll"), sink, QStringLiteral("gone.dll"), 100);
             QFAIL("no error for a missing file");
         } catch (const FtpError& e) {
             QVERIFY2(e.cause().contains(QStringLiteral("gone.dll")), e.what());
         }
-        QVERIFY(QDir(m_local->path()).isEmpty(QDir::Files | QDir::Hidden));
+        QVERIFY(sink.data().isEmpty());
     }
 
     // Unreachable, silent or refusing servers fail quickly, naming the server and never the password.

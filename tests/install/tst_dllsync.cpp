@@ -174,6 +174,7 @@ private slots:
     {
         QVERIFY(m_server->addFile(Folder + QStringLiteral("..\\evil.dll"), ServerBytes, ServerTime));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("sub\\x.dll"), ServerBytes, ServerTime));
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("bell\x07.dll"), ServerBytes, ServerTime));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("ok.dll"), ServerBytes, ServerTime));
 
         Sync().TestFolder(QStringLiteral("SYSTEM32"));
@@ -181,6 +182,7 @@ private slots:
         QStringList texts = m_seams->prompter.texts();
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("Niedozwolona nazwa pliku ..\\evil.dll na FTP !"),
+                                     QStringLiteral("Niedozwolona nazwa pliku bell?.dll na FTP !"),
                                      QStringLiteral("Niedozwolona nazwa pliku sub\\x.dll na FTP !")}));
         QCOMPARE(QDir(m_prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("ok.dll")});
@@ -243,6 +245,50 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("b.dll"), QStringLiteral("empty.dll")}));
         QCOMPARE(Pauses(), 2000);
+    }
+
+    // A link in the program folder named like a listed DLL is replaced by the DLL itself; what it
+    // points to, inside or outside the folder, is never written or dated.
+    void linkNamedLikeDll_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("to an outside file") << false << false;
+        QTest::newRow("dangling") << true << false;
+        QTest::newRow("dangling, first run") << true << true;
+        QTest::newRow("to an outside file, first run") << false << true;
+    }
+
+    void linkNamedLikeDll()
+    {
+        QFETCH(bool, dangling);
+        QFETCH(bool, firstRun);
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("kor.dll"), ServerBytes, ServerTime));
+        const QString outside = m_base->filePath(QStringLiteral("outside.txt"));
+        const QDateTime outsideTime(QDate(2020, 1, 1), QTime(1, 0));
+        if (!dangling)
+            QVERIFY(WriteLocal(outside, "OUTSIDE", outsideTime));
+        QVERIFY(QFile::link(outside, Local(QStringLiteral("kor.dll"))));
+
+        if (firstRun)
+            Sync().FetchMissing();
+        else
+            Sync().TestFolder(QStringLiteral("SYSTEM32"));
+
+        QCOMPARE(QFileInfo::exists(outside), !dangling);
+        if (!dangling) {
+            QCOMPARE(ReadAll(outside), QByteArray("OUTSIDE"));
+            QCOMPARE(Modified(outside), outsideTime);
+        }
+        // The first run fetches only what is missing: a link there counts as present.
+        const QFileInfo local(Local(QStringLiteral("kor.dll")));
+        QCOMPARE(local.isSymLink(), firstRun);
+        if (!firstRun) {
+            QCOMPARE(ReadAll(local.filePath()), ServerBytes);
+            QCOMPARE(Modified(local.filePath()), ServerTime);
+        }
+        QCOMPARE(QDir(m_base->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 dangling ? QStringList{QStringLiteral("prog")} : (QStringList{QStringLiteral("outside.txt"), QStringLiteral("prog")}));
     }
 };
 

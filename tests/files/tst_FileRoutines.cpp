@@ -1,5 +1,8 @@
 #include "DateTimeText.h"
+#include "FileDates.h"
+#include "FileError.h"
 #include "FileRoutines.h"
+#include "NumberedCopies.h"
 #include "ScratchFiles.h"
 #include "TestSeams.h"
 

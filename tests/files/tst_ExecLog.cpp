@@ -1,4 +1,5 @@
 #include "DhExch.h"
+#include "ExecLog.h"
 #include "FileRoutines.h"
 #include "ScratchFiles.h"
 
@@ -11,9 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The log folder is cut from the program's folder at its first separator past the root; an absolute
-// scratch folder would put it beside the system temporary folder. The program folders here are
-// therefore relative to a scratch folder made the current directory.
+// The program folders here lie in a scratch folder made the current directory; the log rule is
+// tested with their absolute paths, as the program has them.
 class TestExecLog : public QObject {
     Q_OBJECT
 
@@ -130,8 +130,9 @@ void TestExecLog::logRule_data()
     QTest::addColumn<QString>("progDir");
     QTest::addColumn<QString>("logFile");
     QTest::newRow("tag inside a longer name, lower case") << "Kor_qtm/Prog/" << LogFile;
-    QTest::newRow("first-level folder, tag deeper") << "abc/QTM/Prog/" << "abc/_WykLog/WykonPrg.log";
-    QTest::newRow("mixed case") << "abc/xQtMx/" << "abc/_WykLog/WykonPrg.log";
+    QTest::newRow("tag deeper, in a home folder") << "home/u/QTM/Prog/" << "home/u/QTM/_WykLog/WykonPrg.log";
+    QTest::newRow("mixed case, the program's own folder") << "abc/xQtMx/" << "abc/xQtMx/_WykLog/WykonPrg.log";
+    QTest::newRow("the first of two tags") << "a/QTM1/b/QTM2/" << "a/QTM1/_WykLog/WykonPrg.log";
     QTest::newRow("no tag: nothing") << "abc/Prog/" << "";
 }
 
@@ -140,7 +141,11 @@ void TestExecLog::logRule()
     QFETCH(QString, progDir);
     QFETCH(QString, logFile);
     QVERIFY(QDir().mkpath(progDir));
-    placeProgram(progDir);
+    const QString absolute = WithBackslash(QDir::currentPath()) + progDir;
+    if (QDir::currentPath().toUpper().contains(QLatin1String("QTM")))
+        QSKIP("the scratch folder's own name holds the tag");
+    placeProgram(absolute);
+    QCOMPARE(ExecLogFolder(absolute).isEmpty(), logFile.isEmpty());
 
     WriteExecLog();
 

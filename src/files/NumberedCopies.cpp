@@ -1,0 +1,78 @@
+#include "NumberedCopies.h"
+
+#include "FileCalls.h"
+#include "MessageRoutines.h"
+#include "TextRoutines.h"
+
+#include <QDir>
+
+namespace {
+
+const QChar Sep = QDir::separator();
+
+// The text of the path up to and including its last separator (empty for a bare name).
+QString folderOf(const QString& file) { return file.left(file.lastIndexOf(Sep) + 1); }
+
+// The file name part of the path.
+QString nameOf(const QString& file) { return file.mid(file.lastIndexOf(Sep) + 1); }
+
+// The path without the extension of its file name (the last dot of the name onwards).
+QString withoutExtension(const QString& file)
+{
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot > file.lastIndexOf(Sep) ? file.left(dot) : file;
+}
+
+// The shared answer of BackupRename and LastNumberedCopy for a missing file.
+QString reportMissing(const QString& file, bool report)
+{
+    if (report)
+        ShowMsg(QLatin1String("Brak pliku ") + file + QLatin1String(" !"));
+    return {};
+}
+
+}
+
+QString BackupRename(const QString& file, bool report)
+{
+    if (!FileCalls::Lstat(file).exists)
+        return reportMissing(file, report);
+    const QString stem = withoutExtension(file);
+    for (int n = 1; n <= 999; ++n) {
+        const QString candidate = stem + QLatin1Char('.') + ZeroPad(n, 3);
+        if (FileCalls::Lstat(candidate).exists)
+            continue;
+        // Callers take the result as the saved copy: a name is returned only once the file bears it.
+        return FileCalls::RenameOver(file, candidate).isEmpty() ? candidate : QString();
+    }
+    return {};
+}
+
+QString LastNumberedCopy(const QString& file, bool report)
+{
+    if (!FileCalls::Lstat(file).exists)
+        return reportMissing(file, report);
+    const QString folder = folderOf(file);
+    const QString prefix = nameOf(withoutExtension(file)) + QLatin1Char('.');
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+
+    QString best;
+    qint64 bestNumber = 0;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QString ext = name.mid(prefix.size());
+        if (ext.isEmpty() || !IsDigits(ext))
+            continue;
+        bool ok = false;
+        const qint64 number = ext.toLongLong(&ok);
+        if (!ok || number <= 0)
+            continue;
+        // Highest number wins, whatever order the folder lists its entries in.
+        if (number > bestNumber) {
+            bestNumber = number;
+            best = name;
+        }
+    }
+    return folder + best;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Renames file to the first free "<name without extension>.001" ... ".999" beside it and returns
+// that name; empty when file is missing (reported with report), the rename fails or every number
+// is taken.
+QString BackupRename(const QString& file, bool report);
+// The numbered copy of file with the highest number ("prog.007" for "prog.exe"); the folder alone
+// when there is none, empty when file is missing (reported with report).
+QString LastNumberedCopy(const QString& file, bool report);
