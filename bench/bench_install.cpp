@@ -38,6 +38,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -144,9 +148,48 @@ void writeDurable(const FileDescriptor& dir, const QByteArray& path, const char*
         die(QStringLiteral("cannot write ") + QFile::decodeName(path) + QStringLiteral(": ") + systemError());
 }
 
+// batched: the leanest way to the same guarantee for many files: every file of a batch written
+// unnamed, one sync of the file system for the batch, then each linked in, one folder sync.
+class DurableBatch {
+public:
+    explicit DurableBatch(const FileDescriptor& dir) : m_dir(dir) {}
+    void add(const QByteArray& path, const char* data, qint64 size)
+    {
+        auto fd = std::make_unique<FileDescriptor>(::openat(m_dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+        if (fd->get() < 0)
+            die(QStringLiteral("cannot create a temporary file for ") + QFile::decodeName(path) + QStringLiteral(": ")
+                + systemError());
+        writeAll(fd->get(), data, size, path);
+        m_files.emplace_back(std::move(fd), path);
+        if (m_files.size() >= size_t(FileRowBatch::MaxFiles))
+            commit();
+    }
+    void commit()
+    {
+        if (m_files.empty())
+            return;
+        if (::syncfs(m_dir.get()) != 0)
+            die(QStringLiteral("syncfs: ") + systemError());
+        for (auto& [fd, path] : m_files) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd->get());
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0)
+                die(QStringLiteral("cannot link ") + QFile::decodeName(path) + QStringLiteral(": ") + systemError());
+        }
+        if (::fsync(m_dir.get()) != 0)
+            die(QStringLiteral("fsync: ") + systemError());
+        m_files.clear();
+    }
+
+private:
+    const FileDescriptor& m_dir;
+    std::vector<std::pair<std::unique_ptr<FileDescriptor>, QByteArray>> m_files;
+};
+
+enum class Writing { Plain, Durable, Batched };
+
 // The baselines on one connection: the rows' ids and names in lpk order, then one binary body
 // statement per row. Returns the number of files written.
-qint64 libpqInstall(PGconn* c, int optionId, const QString& folder, bool durable)
+qint64 libpqInstall(PGconn* c, int optionId, const QString& folder, Writing writing)
 {
     const PgResultPtr list = select(c, "select id, naz from env.\"PLKS0000\" where stms_id=$1 order by lpk",
                                     QByteArray::number(optionId).constData(), 0);
@@ -155,17 +198,21 @@ qint64 libpqInstall(PGconn* c, int optionId, const QString& folder, bool durable
     if (dirFd.get() < 0)
         die(QStringLiteral("cannot open ") + folder + QStringLiteral(": ") + systemError());
     const int rows = PQntuples(list.get());
+    DurableBatch batch(dirFd);
     for (int i = 0; i < rows; ++i) {
         const char* id = PQgetvalue(list.get(), i, 0);
         const PgResultPtr body = select(c, "select body from env.\"PLKS0000\" where id=$1", id, 1);
         if (PQntuples(body.get()) != 1)
             die(QStringLiteral("row %1 is gone").arg(QString::fromLatin1(id)));
         const QByteArray target = dir + '/' + PQgetvalue(list.get(), i, 1);
-        if (durable)
+        if (writing == Writing::Durable)
             writeDurable(dirFd, target, PQgetvalue(body.get(), 0, 0), PQgetlength(body.get(), 0, 0));
+        else if (writing == Writing::Batched)
+            batch.add(target, PQgetvalue(body.get(), 0, 0), PQgetlength(body.get(), 0, 0));
         else
             writePlain(target, PQgetvalue(body.get(), 0, 0), PQgetlength(body.get(), 0, 0));
     }
+    batch.commit();
     return rows;
 }
 
@@ -186,13 +233,16 @@ int childMode(const QString& mode, const QStringList& args)
             die(QString::fromUtf8(e.what()));
         }
     } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("plain")
-               || mode == QLatin1String("durable")) {
+               || mode == QLatin1String("durable") || mode == QLatin1String("batched")) {
         PgConnPtr c(PQconnectdb((QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
         if (PQstatus(c.get()) != CONNECTION_OK)
             die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c.get())));
         timer.start();
         if (mode != QLatin1String("libpq-idle"))
-            written = libpqInstall(c.get(), optionId, folder, mode == QLatin1String("durable"));
+            written = libpqInstall(c.get(), optionId, folder,
+                                   mode == QLatin1String("durable")   ? Writing::Durable
+                                   : mode == QLatin1String("batched") ? Writing::Batched
+                                                                      : Writing::Plain);
     } else {
         die(QStringLiteral("unknown mode ") + mode);
     }
@@ -382,12 +432,13 @@ void printRow(const char* label, const Measured& m, qint64 idleKb)
 }
 
 struct OptionResult {
-    Measured ours, plain, durable, again;
+    Measured ours, plain, durable, batched, again;
 };
 
 OptionResult measureOption(StatementCount& count, const Option& option, const QString& base, int runs)
 {
-    const QStringList modes{QStringLiteral("install"), QStringLiteral("plain"), QStringLiteral("durable")};
+    const QStringList modes{QStringLiteral("install"), QStringLiteral("plain"), QStringLiteral("durable"),
+                            QStringLiteral("batched")};
     const auto folderOf = [&](const QString& mode) { return base + QStringLiteral("/%1-%2").arg(option.id).arg(mode); };
     QList<QList<Sample>> samples(modes.size());
     QList<bool> filesOk(modes.size(), true);
@@ -405,7 +456,7 @@ OptionResult measureOption(StatementCount& count, const Option& option, const QS
     for (int round = 0; round < runs; ++round)
         again << measure(count, {modes[0], QString::number(option.id), folderOf(modes[0])});
     return {summary(samples[0], filesOk[0]), summary(samples[1], filesOk[1]), summary(samples[2], filesOk[2]),
-            summary(again, sameFiles(folderOf(modes[0]), option))};
+            summary(samples[3], filesOk[3]), summary(again, sameFiles(folderOf(modes[0]), option))};
 }
 
 const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
@@ -437,6 +488,9 @@ int parent(int files, int largeMb, int runs)
     std::printf("  plain    baseline: libpq binary \"select body ... where id=$1\" per row, write(), nothing synced\n");
     std::printf("  durable  plain + unnamed temporary file, fdatasync, link under its name, folder fsync\n"
                 "           (ours' crash safety by hand)\n");
+    std::printf("  batched  plain into unnamed files, per %d files one syncfs, link each, one folder fsync\n"
+                "           (the same guarantee, the leanest way for many files)\n",
+                FileRowBatch::MaxFiles);
     std::printf("  again    ours once more over its own install, nothing changed\n");
     std::printf("  times: the install alone (whole process in brackets); body statements: %s\n\n",
                 count.available() ? "counted by pg_stat_statements"
@@ -455,6 +509,7 @@ int parent(int files, int largeMb, int runs)
         printRow("ours", r.ours, idleKb);
         printRow("plain", r.plain, libpqIdleKb);
         printRow("durable", r.durable, libpqIdleKb);
+        printRow("batched", r.batched, libpqIdleKb);
         printRow("again", r.again, idleKb);
         std::printf("\n");
         results << r;
@@ -466,18 +521,21 @@ int parent(int files, int largeMb, int runs)
     for (int i = 0; i < options.size(); ++i) {
         const OptionResult& r = results[i];
         const double vsPlain = ratio(r.ours.run.opMs, r.plain.run.opMs);
-        std::printf("  %-22s time vs plain %5.2f (%s), vs durable %5.2f;  memory ours %.1f MB, plain %.1f MB\n",
-                    qPrintable(options[i].title), vsPlain, verdict(vsPlain <= 1.3),
-                    ratio(r.ours.run.opMs, r.durable.run.opMs), megabytes(r.ours.run.peakKb - idleKb),
-                    megabytes(r.plain.run.peakKb - libpqIdleKb));
-        allMet = allMet && vsPlain <= 1.3;
-        filesOk = filesOk && r.ours.filesOk && r.plain.filesOk && r.durable.filesOk && r.again.filesOk;
+        const double vsBatched = ratio(r.ours.run.opMs, r.batched.run.opMs);
+        std::printf("  %-22s time vs plain %5.2f (%s), vs batched %5.2f (%s), vs durable %5.2f;  memory ours %.1f MB, "
+                    "plain %.1f MB\n",
+                    qPrintable(options[i].title), vsPlain, verdict(vsPlain <= 1.0), vsBatched,
+                    verdict(vsBatched <= 1.1), ratio(r.ours.run.opMs, r.durable.run.opMs),
+                    megabytes(r.ours.run.peakKb - idleKb), megabytes(r.plain.run.peakKb - libpqIdleKb));
+        allMet = allMet && vsPlain <= 1.0 && vsBatched <= 1.1;
+        filesOk = filesOk && r.ours.filesOk && r.plain.filesOk && r.durable.filesOk && r.batched.filesOk
+                  && r.again.filesOk;
     }
     const OptionResult& large = results.last();
     const double largeAbove = double(large.ours.run.peakKb - idleKb) * 1024.0;
     const bool memoryMet = largeAbove <= 1.3 * double(options.last().bytes);
     std::printf("\ntargets:\n");
-    std::printf("  time within 1.3 x plain for every option: %s\n", verdict(allMet));
+    std::printf("  time within 1.0 x plain and 1.1 x batched for every option: %s\n", verdict(allMet));
     std::printf("  %s: peak above idle <= 1.3 x %lld MB: %s (%.3f x)\n", qPrintable(options.last().title),
                 static_cast<long long>(options.last().bytes / (1024 * 1024)), verdict(memoryMet),
                 largeAbove / double(options.last().bytes));
