@@ -327,8 +327,8 @@ private slots:
         QFile file(link);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(link));
         QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Kadry Płace\nExec=\"") + ProgDir
-                     + QStringLiteral("kadry.exe\" -u admin\nPath=") + ProgDir + QStringLiteral("\nTerminal=false\n"));
+                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Kadry Płace\nExec=") + ProgDir
+                     + QStringLiteral("kadry.exe -u admin\nPath=") + ProgDir + QStringLiteral("\nTerminal=false\n"));
         QVERIFY(file.permissions() & QFileDevice::ExeOwner);
         QCOMPARE(f.seams->platform.links.size(), 1);
         QCOMPARE(f.seams->platform.links.at(0).target, ProgDir + QStringLiteral("kadry.exe"));
