@@ -335,6 +335,27 @@ private slots:
         QCOMPARE(f.seams->platform.links.at(0).workDir, ProgDir);
     }
 
+    void blankShortcutNameWritesNothing_data()
+    {
+        QTest::addColumn<QString>("skrnaz");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+
+    void blankShortcutNameWritesNothing()
+    {
+        QFETCH(QString, skrnaz);
+        f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET skrnaz=%1 WHERE id=%2").arg(ConsoleFixture::quoted(skrnaz)).arg(option));
+
+        install(false, false, true);
+
+        QCOMPARE(shown(), QStringList{Done});
+        QVERIFY(f.seams->platform.links.isEmpty());
+        QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("Desktop/KORVET5100"))));
+        QCOMPARE(QDir(f.at(QStringLiteral("Desktop"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
     void shortcutNameLeavingFolderRefused()
     {
         f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET skrnaz='../Kadry' WHERE id=%1").arg(option));
