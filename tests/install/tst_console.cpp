@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -244,31 +245,35 @@ private slots:
 
     void optionIcon_data()
     {
-        QTest::addColumn<bool>("withIcon");
-        QTest::newRow("picture written as Kor5100.ico") << true;
-        QTest::newRow("no picture: earlier icon stays") << false;
+        QTest::addColumn<QByteArray>("ikona");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("picture written as Kor5100.ico") << bitmapBytes() << true;
+        QTest::newRow("no picture: earlier icon stays") << QByteArray() << false;
+        QTest::newRow("bytes that are no picture: earlier icon stays, logged once")
+            << QByteArray("to nie jest obraz") << false;
     }
 
     void optionIcon()
     {
-        QFETCH(bool, withIcon);
+        QFETCH(QByteArray, ikona);
+        QFETCH(bool, written);
         const QString ico = ProgDir + QStringLiteral("Kor5100.ico");
         QFile old(ico);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("earlier");
         old.close();
         const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
-        if (withIcon)
-            f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='\\x%1' WHERE id=%2")
-                      .arg(QString::fromLatin1(bitmapBytes().toHex()))
-                      .arg(id));
-        else
-            f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='' WHERE id=%1").arg(id));
+        f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='\\x%1' WHERE id=%2").arg(QString::fromLatin1(ikona.toHex())).arg(id));
 
+        const QRegularExpression undecodable(QStringLiteral("^Obrazu opcji .* nie można odczytać"));
+        if (!ikona.isEmpty() && !written)
+            QTest::ignoreMessage(QtWarningMsg, undecodable);
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        QTest::failOnWarning(undecodable);
         f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
 
         QVERIFY(f.seams->prompter.shown.isEmpty());
-        if (!withIcon) {
+        if (!written) {
             QFile kept(ico);
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), QByteArray("earlier"));
