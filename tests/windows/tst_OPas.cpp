@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolButton>
 
 // The password dialog: the comparison with the access code, its keys, and the coding mode.
@@ -265,6 +266,21 @@ void TestOPas::placement()
     QCOMPARE(at, QPoint(130, 70));
     QCOMPARE(caption, QStringLiteral("IDENTYFIKACJA*"));
     QCOMPARE(label, QStringLiteral("Hasło : "));
+
+    // Without a position it opens centred on the screen, the first time too (give or take the window
+    // frame, which is known only once the window is shown).
+    TUnvFOPas first;
+    QRect shownAt;
+    int frame = 0;
+    WhenModal<TUnvFOPas>([&](TUnvFOPas* d) {
+        shownAt = d->frameGeometry();
+        frame = shownAt.width() - d->width();
+        d->close();
+    });
+    QVERIFY(!first.Run_Modul(0, 0, QString(), accessCode(QStringLiteral("tajne")), true));
+    const QPoint offCentre = shownAt.center() - first.screen()->availableGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= frame && qAbs(offCentre.y()) <= frame,
+             qPrintable(QStringLiteral("off by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 QTEST_MAIN(TestOPas)
