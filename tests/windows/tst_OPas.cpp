@@ -207,10 +207,18 @@ void TestOPas::codingModeWithTheRealCodeBox()
     installPrompter(&widgets);
     seams.platform.keys.ctrl = seams.platform.keys.shift = true;
     QString shownCode;
+    int shownFrom = -1;
+    int shownTo = -1;
     TUnvFOPas w;
     WhenModal<TUnvFOPas>([&](TUnvFOPas* d) {
         typeText(d->Ed_Pass, QStringLiteral("tajne"));
         WhenModal<QInputDialog>([&](QInputDialog* box) {
+            // The whole code shows: the edit holds it from its first to its last character unscrolled.
+            auto* edit = box->findChild<QLineEdit*>();
+            const QRect inside = edit->contentsRect();
+            edit->end(false);
+            shownFrom = edit->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y()));
+            shownTo = edit->cursorPositionAt(QPoint(inside.right() - 3, inside.center().y()));
             shownCode = box->textValue();
             box->setTextValue(QStringLiteral("zmienione"));
             box->accept();
@@ -221,6 +229,9 @@ void TestOPas::codingModeWithTheRealCodeBox()
     installPrompter(&seams.prompter);
     QVERIFY(ok);
     QCOMPARE(shownCode, ReverseText(Md5Hex(QStringLiteral("tajne"))));
+    QCOMPARE(shownCode.size(), 32);
+    QCOMPARE(shownFrom, 0);
+    QCOMPARE(shownTo, 32);
     QCOMPARE(LastPassMd5, Md5Hex(QStringLiteral("tajne")).toLower());
 }
 
