@@ -1,6 +1,7 @@
 #include "BusyCursor.h"
 #include "DhExch.h"
 #include "PosixPlatform.h"
+#include "QtTranslations.h"
 #include "Sys_Strt.h"
 #include "WidgetPrompter.h"
 #include "WindowRegistry.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // No title of its own: message boxes carry the program file's name.
     QApplication::setApplicationVersion(QStringLiteral(KOR_VERSION));
+    InstallQtTranslations(app);
 
     PosixPlatform posix;
     installPlatform(&posix);
