@@ -2,6 +2,7 @@
 #include "DhExch.h"
 #include "ExecLog.h"
 #include "PosixPlatform.h"
+#include "QtTranslations.h"
 #include "Sys_Strt.h"
 #include "WidgetPrompter.h"
 #include "WindowRegistry.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // No title of its own: message boxes carry the program file's name.
     QApplication::setApplicationVersion(QStringLiteral(KOR_VERSION));
+    InstallQtTranslations(app);
 
     PosixPlatform posix;
     installPlatform(&posix);

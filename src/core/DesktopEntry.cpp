@@ -1,27 +1,53 @@
 #include "DesktopEntry.h"
 
+#include "CommandTail.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
-// A quoted argument of the Exec key: backslash, quote, backquote and dollar are escaped.
-QString quotedExecArgument(const QString& s)
+// One argument of the Exec key. An argument holding a reserved character, or none at all, is
+// quoted, with the characters that keep a meaning inside quotes escaped; "%" would start a field
+// code anywhere.
+QString execArgument(const QString& s)
 {
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    const bool quote = s.isEmpty() || std::any_of(s.begin(), s.end(), [](QChar c) { return reserved.contains(c); });
     QString r;
     for (const QChar c : s) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
             r += QLatin1Char('\\');
-        r += c;
+        r += c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
     }
-    return QLatin1Char('"') + r + QLatin1Char('"');
+    return quote ? QLatin1Char('"') + r + QLatin1Char('"') : r;
 }
 
-// Values of the entry are single lines; a field code sign is doubled so it is taken literally.
-QString entryValue(QString s)
+// A string value as the key file holds it: backslash, line break, tab and carriage return escaped,
+// blanks at either end written as \s, which a reader would otherwise trim.
+QString stringValue(const QString& s)
 {
-    s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return s.replace(QLatin1String("%"), QLatin1String("%%"));
+    qsizetype first = 0;
+    while (first < s.size() && s.at(first) == QLatin1Char(' '))
+        ++first;
+    qsizetype last = s.size();
+    while (last > first && s.at(last - 1) == QLatin1Char(' '))
+        --last;
+    QString r;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        switch (c.unicode()) {
+        case '\\': r += QLatin1String("\\\\"); break;
+        case '\n': r += QLatin1String("\\n"); break;
+        case '\t': r += QLatin1String("\\t"); break;
+        case '\r': r += QLatin1String("\\r"); break;
+        case ' ': r += i < first || i >= last ? QStringLiteral("\\s") : QStringLiteral(" "); break;
+        default: r += c; break;
+        }
+    }
+    return r;
 }
 
 }
@@ -29,15 +55,20 @@ QString entryValue(QString s)
 bool WriteDesktopEntry(const QString& linkFile, const QString& target, const QString& arguments,
                        const QString& workDir)
 {
-    QString exec = quotedExecArgument(target);
-    if (!arguments.trimmed().isEmpty())
-        exec += QLatin1Char(' ') + arguments.trimmed();
+    QStringList exec;
+    // GLib's launchers look the program up before "%%" becomes "%", and would not find it; env,
+    // which they find, starts it as given.
+    if (target.contains(QLatin1Char('%')))
+        exec << QStringLiteral("/usr/bin/env");
+    exec << execArgument(target);
+    for (const QString& argument : SplitCommandTail(arguments))
+        exec << execArgument(argument);
     QString name = QFileInfo(linkFile).fileName();
     if (name.endsWith(QLatin1String(".desktop")))
         name.chop(8);
-    const QString text = QLatin1String("[Desktop Entry]\nType=Application\nName=") + entryValue(name)
-        + QLatin1String("\nExec=") + entryValue(exec) + QLatin1String("\nPath=") + entryValue(workDir)
-        + QLatin1String("\nTerminal=false\n");
+    const QString text = QLatin1String("[Desktop Entry]\nType=Application\nName=") + stringValue(name)
+        + QLatin1String("\nExec=") + stringValue(exec.join(QLatin1Char(' '))) + QLatin1String("\nPath=")
+        + stringValue(workDir) + QLatin1String("\nTerminal=false\n");
 
     QSaveFile file(linkFile);
     if (!file.open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -28,7 +29,7 @@ QImage maskedByTransparentColour(const QImage& picture)
 bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& error)
 {
     if (picture.isNull()) {
-        error = fileName + QStringLiteral(": no picture to write");
+        error = fileName + QStringLiteral(": brak obrazu do zapisania");
         return false;
     }
     QSaveFile file(fileName);
@@ -47,4 +48,22 @@ bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& err
         return false;
     }
     return true;
+}
+
+bool WriteOptionIcon(const QByteArray& ikona, const QImage& picture, const QString& fileName, QString& error)
+{
+    if (ikona.isEmpty())
+        return true;
+    if (picture.isNull()) {
+        // The console writes the icon at every click on the option: one line per picture is enough.
+        static QSet<size_t> logged;
+        if (!logged.contains(qHash(ikona))) {
+            logged.insert(qHash(ikona));
+            qWarning().noquote() << QStringLiteral("Obrazu opcji (%1 B) nie można odczytać; %2 pozostaje bez zmian.")
+                                        .arg(ikona.size())
+                                        .arg(fileName);
+        }
+        return true;
+    }
+    return Bitmap_To_Icon(picture, fileName, error);
 }

@@ -8,3 +8,9 @@
 // is scaled down to 256 pixels. The file is replaced as a whole or not at all. false with the
 // path and the cause in error when it cannot be written.
 bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& error);
+
+// Writes the option's picture as fileName: ikona is the row's bytes, picture what they decode to.
+// A row without bytes writes nothing. Bytes that are no picture write nothing either, so an earlier
+// icon file stays; that is logged as a warning once per such picture in the run, not shown. false
+// with the path and the cause in error when the file cannot be written.
+bool WriteOptionIcon(const QByteArray& ikona, const QImage& picture, const QString& fileName, QString& error);

@@ -494,11 +494,9 @@ void TSysFPPlk::VxTNodeClick(QTreeWidgetItem* item)
         ShCutNaz = FieldStr(QSys_, QStringLiteral("skrnaz"));
         ShCutPar = FieldStr(QSys_, QStringLiteral("skrpar"));
         ShCutExe = FieldStr(QSys_, QStringLiteral("plkexe"));
-        if (!QSys_.fieldByName(QStringLiteral("ikona")).asBytes().isEmpty()) {
-            QString error;
-            if (!Bitmap_To_Icon(m_icon, ProgDir + IconFileName, error))
-                ShowMsg(error);
-        }
+        QString error;
+        if (!WriteOptionIcon(QSys_.fieldByName(QStringLiteral("ikona")).asBytes(), m_icon, ProgDir + IconFileName, error))
+            ShowMsg(error);
     }
     OpenSql(QPlks_, OptionFilesSql(node.rec.Id));
     DSQPlks_->reload();

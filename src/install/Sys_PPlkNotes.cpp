@@ -1,6 +1,6 @@
 #include "Sys_PPlkNotes.h"
 
-#include "RtfText.h"
+#include "NoteText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -115,16 +115,11 @@ QWidget* TNotePage::makeToolBar()
 
 void TNotePage::setNote(const QString& stored)
 {
-    if (IsRtfText(stored))
-        editor->setPlainText(RtfToPlainText(stored));
-    else if (Qt::mightBeRichText(stored))
-        editor->setHtml(stored);
-    else
-        editor->setPlainText(stored);
+    ReadNote(stored, *editor->document());
     editor->document()->setModified(false);
 }
 
-QString TNotePage::note() const { return editor->toHtml(); }
+QString TNotePage::note() const { return StoredNote(*editor->document()); }
 
 bool TNotePage::isModified() const { return editor->document()->isModified(); }
 

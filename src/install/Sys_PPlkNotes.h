@@ -21,8 +21,8 @@ public:
 };
 
 // A notes page of the console (" Opis ", "ToDo "): a rich-text editor with its formatting toolbar
-// and a navigator of two buttons, post and cancel. Notes are kept as the editor's rich text
-// (HTML); an RTF note of an earlier workstation is shown as its plain text.
+// and a navigator of two buttons, post and cancel. Notes are stored as RTF; an HTML or plain-text
+// note of an earlier console is shown too and stored as RTF once edited.
 class TNotePage : public QWidget {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ public:
 
     // Shows a stored note; the editor is then unmodified.
     void setNote(const QString& stored);
-    // The note as it is stored: the editor's rich text.
+    // The note as it is stored: RTF.
     QString note() const;
     bool isModified() const;
 

@@ -77,6 +77,8 @@ bool TUnvFOPas::Run_Modul(int px, int py, const QString& qPAS, const QString& qM
     const Platform::KeyState keys = platform().Keys();
     if (CntShft && keys.ctrl && keys.shift)
         ShMd5 = true;
+    // Centred by its own size, which its layout knows only once it has been laid out.
+    adjustSize();
     CentreOver(this, nullptr);
     move(px > 0 ? px : x(), py > 0 ? py : y());
     if (!IsBlank(qPAS))

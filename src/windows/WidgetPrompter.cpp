@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <limits>
 
@@ -14,6 +17,20 @@ int boxResult(QMessageBox::Icon icon, const QString& caption, const QString& msg
 {
     QMessageBox box(icon, caption, msg, buttons, parent);
     return box.exec();
+}
+
+// Makes the edit wide enough to show its whole text (an access code of 32 characters) unscrolled.
+void widenToText(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // A line edit keeps two pixels between frame and text on either side; one more holds the cursor.
+    const int text = edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 1 + margins.left() + margins.right();
+    const QSize size =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->sizeHint().height()), edit);
+    edit->setMinimumWidth(qMax(edit->sizeHint().width(), size.width()));
 }
 }
 
@@ -65,6 +82,8 @@ bool WidgetPrompter::InputText(const QString& title, const QString& prompt, QStr
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        widenToText(edit);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.textValue();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -244,31 +245,35 @@ private slots:
 
     void optionIcon_data()
     {
-        QTest::addColumn<bool>("withIcon");
-        QTest::newRow("picture written as Kor5100.ico") << true;
-        QTest::newRow("no picture: earlier icon stays") << false;
+        QTest::addColumn<QByteArray>("ikona");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("picture written as Kor5100.ico") << bitmapBytes() << true;
+        QTest::newRow("no picture: earlier icon stays") << QByteArray() << false;
+        QTest::newRow("bytes that are no picture: earlier icon stays, logged once")
+            << QByteArray("to nie jest obraz") << false;
     }
 
     void optionIcon()
     {
-        QFETCH(bool, withIcon);
+        QFETCH(QByteArray, ikona);
+        QFETCH(bool, written);
         const QString ico = ProgDir + QStringLiteral("Kor5100.ico");
         QFile old(ico);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("earlier");
         old.close();
         const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
-        if (withIcon)
-            f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='\\x%1' WHERE id=%2")
-                      .arg(QString::fromLatin1(bitmapBytes().toHex()))
-                      .arg(id));
-        else
-            f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='' WHERE id=%1").arg(id));
+        f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET ikona='\\x%1' WHERE id=%2").arg(QString::fromLatin1(ikona.toHex())).arg(id));
 
+        const QRegularExpression undecodable(QStringLiteral("^Obrazu opcji .* nie można odczytać"));
+        if (!ikona.isEmpty() && !written)
+            QTest::ignoreMessage(QtWarningMsg, undecodable);
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        QTest::failOnWarning(undecodable);
         f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
 
         QVERIFY(f.seams->prompter.shown.isEmpty());
-        if (!withIcon) {
+        if (!written) {
             QFile kept(ico);
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), QByteArray("earlier"));
@@ -282,18 +287,50 @@ private slots:
         QCOMPARE(icon.pixel(5, 5), qRgba(255, 0, 0, 255)); // the picture itself
     }
 
-    void rtfNoteShownAsPlainText()
+    void notesKeepTheirFormats()
     {
         const QString rtf = QStringLiteral(
-            "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}{\\colortbl ;\\red0\\green0\\blue0;}"
-            "\\pard\\f0\\fs17 Opis programu p\\'b3acowego\\par Druga linia\\par}");
-        f.addOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Standard"), QStringLiteral(",opis,todo"),
-                    QLatin1Char(',') + ConsoleFixture::quoted(rtf) + QStringLiteral(",'<p>Zrobi\u0107 <b>to</b></p>'"));
+            "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}{\\colortbl ;\\red255\\green0\\blue0;}"
+            "\\pard\\f0\\fs17 Opis programu {\\b p\\'b3acowego}\\par Druga {\\cf1 linia}\\par}");
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Standard"),
+                                   QStringLiteral(",opis,todo"),
+                                   QLatin1Char(',') + ConsoleFixture::quoted(rtf) + QStringLiteral(",'<p>Zrobi\u0107 <b>to</b></p>'"));
         f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Standard"));
+        TSysFPPlk& c = *f.console;
 
-        QCOMPARE(f.console->TSh_Opis->editor->toPlainText(), QStringLiteral("Opis programu płacowego\nDruga linia"));
-        QCOMPARE(f.console->TSh_todo->editor->toPlainText(), QStringLiteral("Zrobić to"));
-        QVERIFY(!f.console->TSh_Opis->isModified());
+        // A character's format is the one of the fragment that ends at its position + 1.
+        auto formatAt = [](QTextEdit* editor, int position) {
+            QTextCursor cursor(editor->document());
+            cursor.setPosition(position + 1);
+            return cursor.charFormat();
+        };
+        QCOMPARE(c.TSh_Opis->editor->toPlainText(), QStringLiteral("Opis programu płacowego\nDruga linia"));
+        QCOMPARE(formatAt(c.TSh_Opis->editor, 14).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatAt(c.TSh_Opis->editor, 0).fontWeight(), int(QFont::Normal));
+        QCOMPARE(formatAt(c.TSh_Opis->editor, 0).fontPointSize(), 8.5);
+        QCOMPARE(formatAt(c.TSh_Opis->editor, 30).foreground().color(), QColor(Qt::red));
+        QCOMPARE(c.TSh_todo->editor->toPlainText(), QStringLiteral("Zrobić to"));
+        QVERIFY(formatAt(c.TSh_todo->editor, 7).fontWeight() >= QFont::Bold);
+        QVERIFY(!c.TSh_Opis->isModified());
+
+        // Edited notes, RTF and HTML alike, are stored as RTF with their formats.
+        for (TNotePage* page : {c.TSh_Opis, c.TSh_todo}) {
+            page->editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(page->editor, QStringLiteral(" dopisane"));
+            page->navigator->postButton->click();
+        }
+        const QString opis = f.pg->scalar(QStringLiteral("SELECT opis FROM env.\"STMS0000\" WHERE id=%1").arg(id));
+        const QString todo = f.pg->scalar(QStringLiteral("SELECT todo FROM env.\"STMS0000\" WHERE id=%1").arg(id));
+        QVERIFY2(opis.startsWith(QLatin1String("{\\rtf1")), qPrintable(opis));
+        QVERIFY2(todo.startsWith(QLatin1String("{\\rtf1")), qPrintable(todo));
+        QVERIFY2(opis.contains(QLatin1String("\\b p\\'b3acowego")), qPrintable(opis));
+        QVERIFY2(todo.contains(QLatin1String("\\b to")), qPrintable(todo));
+
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Płace"), QStringLiteral("Standard"));
+        QCOMPARE(c.TSh_Opis->editor->toPlainText(), QStringLiteral("Opis programu płacowego\nDruga linia dopisane"));
+        QCOMPARE(formatAt(c.TSh_Opis->editor, 14).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatAt(c.TSh_Opis->editor, 30).foreground().color(), QColor(Qt::red));
+        QCOMPARE(c.TSh_todo->editor->toPlainText(), QStringLiteral("Zrobić to dopisane"));
     }
 
     void editorsPostAndCancel()
@@ -314,7 +351,7 @@ private slots:
         QTest::keyClicks(c.TSh_todo->editor, QStringLiteral("nowe zadanie"));
         c.TSh_todo->navigator->postButton->click();
         const QString stored = f.pg->scalar(QStringLiteral("SELECT todo FROM env.\"STMS0000\" WHERE id=%1").arg(id));
-        QVERIFY2(stored.startsWith(QLatin1String("<!DOCTYPE HTML")), qPrintable(stored));
+        QVERIFY2(stored.startsWith(QLatin1String("{\\rtf1")), qPrintable(stored));
         QVERIFY(stored.contains(QLatin1String("nowe zadanie")));
         QCOMPARE(c.TSh_todo->editor->textCursor().position(), 0);
 

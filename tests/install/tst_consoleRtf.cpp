@@ -1,8 +1,8 @@
-// Notes stored as RTF by earlier workstations are shown as their plain text: no control word,
-// table or picture data may reach the reader.
+// The plain text of a note, as the to-do listing shows it: no control word, table or picture data
+// may reach the reader, and no malformed escape may break the reading.
 
 #include "NoteText.h"
-#include "RtfText.h"
+#include "RtfReader.h"
 
 #include <QTest>
 
@@ -35,11 +35,24 @@ private slots:
         QTest::newRow("bold and other formatting words leave the text")
             << QStringLiteral("{\\rtf1 Zwyk\\'b3y {\\b pogrubiony} \\i kursywa\\i0  koniec}")
             << QStringLiteral("Zwykły pogrubiony kursywa koniec");
-        QTest::newRow("numbered list text kept")
-            << QStringLiteral("{\\rtf1{\\pntext\\f0 1)\\tab}{\\*\\pn\\pnlvlbody\\pndec}punkt\\par}") << QStringLiteral("1)\tpunkt");
+        QTest::newRow("numbered list keeps its numbers")
+            << QStringLiteral("{\\rtf1{\\pntext\\f0 1)\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta )}}punkt\\par"
+                              "{\\pntext\\f0 2)\\tab}drugi\\par}")
+            << QStringLiteral("1)\tpunkt\n2)\tdrugi");
+        QTest::newRow("bullets keep a bullet")
+            << QStringLiteral("{\\rtf1{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}punkt\\par}")
+            << QStringLiteral("\u2022\tpunkt");
         QTest::newRow("parameter delimiter blank belongs to the word")
             << QStringLiteral("{\\rtf1\\fs20 tekst\\par\\par}") << QStringLiteral("tekst\n");
         QTest::newRow("unbalanced closing brace does not break") << QStringLiteral("{\\rtf1 a}}b") << QStringLiteral("ab");
+        // \' takes exactly two hexadecimal digits; what is not one stays text.
+        QTest::newRow("escape with a minus sign") << QStringLiteral("{\\rtf1 a\\'-3b}") << QStringLiteral("a-3b");
+        QTest::newRow("escape with a plus sign") << QStringLiteral("{\\rtf1 a\\'+3b}") << QStringLiteral("a+3b");
+        QTest::newRow("escape with a blank") << QStringLiteral("{\\rtf1 a\\' 3b}") << QStringLiteral("a 3b");
+        QTest::newRow("escape with one digit") << QStringLiteral("{\\rtf1 a\\'4}") << QStringLiteral("a4");
+        QTest::newRow("escape cut by the end") << QStringLiteral("{\\rtf1 a\\'4") << QStringLiteral("a4");
+        QTest::newRow("escape with no digits") << QStringLiteral("{\\rtf1 a\\'zz}") << QStringLiteral("azz");
+        QTest::newRow("unicode beyond 16 bits") << QStringLiteral("{\\rtf1 a\\u70000?b}") << QStringLiteral("ab");
     }
 
     void rtfToPlainText()
@@ -47,7 +60,10 @@ private slots:
         QFETCH(QString, rtf);
         QFETCH(QString, plain);
         QVERIFY(IsRtfText(rtf));
-        QCOMPARE(RtfToPlainText(rtf), plain);
+        const QString text = NotePlainText(rtf);
+        QCOMPARE(text, plain);
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+        QVERIFY(!text.contains(QChar(0xFFFF)));
     }
 
     void noteLines_data()

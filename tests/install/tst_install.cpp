@@ -327,12 +327,33 @@ private slots:
         QFile file(link);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(link));
         QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Kadry Płace\nExec=\"") + ProgDir
-                     + QStringLiteral("kadry.exe\" -u admin\nPath=") + ProgDir + QStringLiteral("\nTerminal=false\n"));
+                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Kadry Płace\nExec=") + ProgDir
+                     + QStringLiteral("kadry.exe -u admin\nPath=") + ProgDir + QStringLiteral("\nTerminal=false\n"));
         QVERIFY(file.permissions() & QFileDevice::ExeOwner);
         QCOMPARE(f.seams->platform.links.size(), 1);
         QCOMPARE(f.seams->platform.links.at(0).target, ProgDir + QStringLiteral("kadry.exe"));
         QCOMPARE(f.seams->platform.links.at(0).workDir, ProgDir);
+    }
+
+    void blankShortcutNameWritesNothing_data()
+    {
+        QTest::addColumn<QString>("skrnaz");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+
+    void blankShortcutNameWritesNothing()
+    {
+        QFETCH(QString, skrnaz);
+        f.sql(QStringLiteral("UPDATE env.\"STMS0000\" SET skrnaz=%1 WHERE id=%2").arg(ConsoleFixture::quoted(skrnaz)).arg(option));
+
+        install(false, false, true);
+
+        QCOMPARE(shown(), QStringList{Done});
+        QVERIFY(f.seams->platform.links.isEmpty());
+        QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("Desktop/KORVET5100"))));
+        QCOMPARE(QDir(f.at(QStringLiteral("Desktop"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void shortcutNameLeavingFolderRefused()

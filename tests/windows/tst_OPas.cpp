@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolButton>
 
 // The password dialog: the comparison with the access code, its keys, and the coding mode.
@@ -206,10 +207,18 @@ void TestOPas::codingModeWithTheRealCodeBox()
     installPrompter(&widgets);
     seams.platform.keys.ctrl = seams.platform.keys.shift = true;
     QString shownCode;
+    int shownFrom = -1;
+    int shownTo = -1;
     TUnvFOPas w;
     WhenModal<TUnvFOPas>([&](TUnvFOPas* d) {
         typeText(d->Ed_Pass, QStringLiteral("tajne"));
         WhenModal<QInputDialog>([&](QInputDialog* box) {
+            // The whole code shows: the edit holds it from its first to its last character unscrolled.
+            auto* edit = box->findChild<QLineEdit*>();
+            const QRect inside = edit->contentsRect();
+            edit->end(false);
+            shownFrom = edit->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y()));
+            shownTo = edit->cursorPositionAt(QPoint(inside.right() - 3, inside.center().y()));
             shownCode = box->textValue();
             box->setTextValue(QStringLiteral("zmienione"));
             box->accept();
@@ -220,6 +229,9 @@ void TestOPas::codingModeWithTheRealCodeBox()
     installPrompter(&seams.prompter);
     QVERIFY(ok);
     QCOMPARE(shownCode, ReverseText(Md5Hex(QStringLiteral("tajne"))));
+    QCOMPARE(shownCode.size(), 32);
+    QCOMPARE(shownFrom, 0);
+    QCOMPARE(shownTo, 32);
     QCOMPARE(LastPassMd5, Md5Hex(QStringLiteral("tajne")).toLower());
 }
 
@@ -265,6 +277,21 @@ void TestOPas::placement()
     QCOMPARE(at, QPoint(130, 70));
     QCOMPARE(caption, QStringLiteral("IDENTYFIKACJA*"));
     QCOMPARE(label, QStringLiteral("Hasło : "));
+
+    // Without a position it opens centred on the screen, the first time too (give or take the window
+    // frame, which is known only once the window is shown).
+    TUnvFOPas first;
+    QRect shownAt;
+    int frame = 0;
+    WhenModal<TUnvFOPas>([&](TUnvFOPas* d) {
+        shownAt = d->frameGeometry();
+        frame = shownAt.width() - d->width();
+        d->close();
+    });
+    QVERIFY(!first.Run_Modul(0, 0, QString(), accessCode(QStringLiteral("tajne")), true));
+    const QPoint offCentre = shownAt.center() - first.screen()->availableGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= frame && qAbs(offCentre.y()) <= frame,
+             qPrintable(QStringLiteral("off by %1,%2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 QTEST_MAIN(TestOPas)

@@ -1,0 +1,202 @@
+// Launchers start exactly the program, arguments and working folder they were given: the entry
+// passes the desktop file validator, its Exec line splits back into the target and the arguments,
+// and a desktop's launcher (gio) starts a recording script with exactly those.
+
+#include "CommandTail.h"
+#include "DesktopEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A string value of the key file with its escapes undone.
+QString unescaped(const QString& value)
+{
+    QString r;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) != QLatin1Char('\\') || i + 1 == value.size()) {
+            r += value.at(i);
+            continue;
+        }
+        const QChar c = value.at(++i);
+        r += c == QLatin1Char('s') ? QChar(' ')
+            : c == QLatin1Char('n') ? QChar('\n')
+            : c == QLatin1Char('t') ? QChar('\t')
+            : c == QLatin1Char('r') ? QChar('\r')
+                                    : c;
+    }
+    return r;
+}
+
+QString value(const QString& entry, const QString& key)
+{
+    for (const QString& line : entry.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char('=')))
+            return unescaped(line.mid(key.size() + 1));
+    }
+    return QStringLiteral("<no %1>").arg(key);
+}
+
+// The Exec value split into its words: blanks separate, double quotes group, and inside quotes a
+// backslash takes the next character literally; "%%" is a percent sign.
+QStringList execWords(const QString& exec)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            word += exec.at(++i);
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec.at(i + 1) == QLatin1Char('%')) {
+            word += c;
+            ++i;
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QString run(const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(20000)) {
+        *exitCode = -1;
+        return program + QLatin1String(": ") + p.errorString();
+    }
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+}
+
+class TestDesktopEntry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandTail_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("blanks and tabs separate") << " -u  admin\t-x " << QStringList{"-u", "admin", "-x"};
+        QTest::newRow("backslashes of a path stay") << "/P:C:\\Kor\\new \\\\serwer\\dzial"
+                                                    << QStringList{"/P:C:\\Kor\\new", "\\\\serwer\\dzial"};
+        QTest::newRow("quotes group") << "\"C:\\Moje Dokumenty\\a b.txt\" x\"y z\"" << QStringList{"C:\\Moje Dokumenty\\a b.txt", "xy z"};
+        QTest::newRow("quotes inside arguments") << "\\\"a\\\" \"say \"\"hi\"\"\"" << QStringList{"\"a\"", "say \"hi\""};
+        QTest::newRow("backslashes before a quote") << "\"D:\\x y\\\\\" a\\\\\\\"b" << QStringList{"D:\\x y\\", "a\\\"b"};
+        QTest::newRow("empty argument") << "a \"\" b" << QStringList{"a", "", "b"};
+        QTest::newRow("nothing") << "   " << QStringList{};
+    }
+
+    void commandTail()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(SplitCommandTail(tail), arguments);
+    }
+
+    void launcher_data()
+    {
+        QTest::addColumn<QString>("folder"); // the working folder, below the test's temporary folder
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QStringList>("arguments");
+
+        QTest::newRow("plain") << "kor" << "kadry" << "Kadry" << "-u admin" << QStringList{"-u", "admin"};
+        QTest::newRow("blanks") << "Program Files/Kor 5100" << "kadry płace" << "  Kadry i Płace  "
+                                << "\"C:\\Moje Dokumenty\\a b.txt\" /x" << QStringList{"C:\\Moje Dokumenty\\a b.txt", "/x"};
+        QTest::newRow("backslash escapes of a Windows path") << "kor" << "prog" << "Kor" << "/P:C:\\Kor\\new /t:\\temp"
+                                                             << QStringList{"/P:C:\\Kor\\new", "/t:\\temp"};
+        QTest::newRow("quotes and apostrophes") << "it's" << "a\"b" << "it's \"ours\"" << "it's \"say \"\"hi\"\"\" \\\"x\\\""
+                                               << QStringList{"it's", "say \"hi\"", "\"x\""};
+        QTest::newRow("shell characters") << "$HOME;rm" << "x`id`" << "$PATH; `id` & (a|b)"
+                                          << "$HOME ; a|b &c <d >e ~f *g ?h #i (j) `k`"
+                                          << QStringList{"$HOME", ";", "a|b", "&c", "<d", ">e", "~f", "*g", "?h", "#i", "(j)", "`k`"};
+        QTest::newRow("percent signs") << "100%" << "p%d" << "100% %f" << "%f %%u 50%" << QStringList{"%f", "%%u", "50%"};
+        QTest::newRow("percent sign in the folder only") << "100%/bin" << "prog" << "Kor" << "%U" << QStringList{"%U"};
+        QTest::newRow("backslashes at the ends") << "a\\b\\" << "tail\\" << "back\\slash\\"
+                                                 << "C:\\Kor\\ \"D:\\x y\\\\\" \\\\serwer\\dzial"
+                                                 << QStringList{"C:\\Kor\\", "D:\\x y\\", "\\\\serwer\\dzial"};
+        QTest::newRow("line breaks and tabs") << "dwa\nwiersze" << "prog" << "Kadry\nPłace\tx"
+                                              << "\"linia\npierwsza\" druga\nlinia \"a\tb\""
+                                              << QStringList{"linia\npierwsza", "druga\nlinia", "a\tb"};
+        QTest::newRow("Polish letters") << "Księgowość" << "płace" << "Zażółć gęślą jaźń"
+                                        << "-firma \"Spółka Łódź\"" << QStringList{"-firma", "Spółka Łódź"};
+        QTest::newRow("empty argument, no others") << "kor" << "prog" << "Kor" << "\"\"" << QStringList{""};
+        QTest::newRow("no arguments") << "kor" << "prog" << "Kor" << "  " << QStringList{};
+    }
+
+    void launcher()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, program);
+        QFETCH(QString, name);
+        QFETCH(QString, tail);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(SplitCommandTail(tail), arguments);
+
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString workDir = temp.filePath(folder);
+        const QString target = workDir + QLatin1Char('/') + program;
+        const QString record = temp.filePath(QStringLiteral("record"));
+        QVERIFY(QDir().mkpath(workDir));
+        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("Desktop"))));
+        QFile script(target);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\0' \"$(pwd -P)\" \"$@\" > \"$0.part\" && mv \"$0.part\" \"" + record.toUtf8()
+                     + "\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+
+        const QString link = temp.filePath(QStringLiteral("Desktop/") + name + QStringLiteral(".desktop"));
+        QVERIFY(WriteDesktopEntry(link, target, tail, workDir));
+        QFile file(link);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(file.readAll());
+
+        int exitCode = 0;
+        const QString validation = run(QStringLiteral("desktop-file-validate"), {link}, &exitCode);
+        QVERIFY2(exitCode == 0 && !validation.contains(QLatin1String("error")), qPrintable(validation + entry));
+
+        QCOMPARE(value(entry, QStringLiteral("Name")), name);
+        QCOMPARE(value(entry, QStringLiteral("Path")), workDir);
+        // A program whose path holds "%" is started through env (GLib looks programs up unexpanded).
+        const QStringList started = target.contains(QLatin1Char('%')) ? QStringList{"/usr/bin/env", target} : QStringList{target};
+        QCOMPARE(execWords(value(entry, QStringLiteral("Exec"))), started + arguments);
+
+        const QString launch = run(QStringLiteral("gio"), {QStringLiteral("launch"), link}, &exitCode);
+        QVERIFY2(exitCode == 0, qPrintable(launch + entry));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QStringList got = QString::fromUtf8(recorded.readAll()).split(QChar(0));
+        QCOMPARE(got.takeLast(), QString()); // after the last terminator
+        QCOMPARE(got.takeFirst(), QDir(workDir).canonicalPath());
+        QCOMPARE(got, arguments);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopEntry)
+#include "tst_DesktopEntry.moc"
