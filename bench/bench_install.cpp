@@ -187,7 +187,7 @@ int childMode(const QString& mode, const QStringList& args)
         }
     } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("plain")
                || mode == QLatin1String("durable")) {
-        PgConnPtr c(PQconnectdb((QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+        PgConnPtr c(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
         if (PQstatus(c.get()) != CONNECTION_OK)
             die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c.get())));
         timer.start();
@@ -388,7 +388,7 @@ struct OptionResult {
 OptionResult measureOption(StatementCount& count, const Option& option, const QString& base, int runs)
 {
     const QStringList modes{QStringLiteral("install"), QStringLiteral("plain"), QStringLiteral("durable")};
-    const auto folderOf = [&](const QString& mode) { return base + QStringLiteral("/%1-%2").arg(option.id).arg(mode); };
+    const auto folderOf = [&](const QString& mode) -> QString { return base + QStringLiteral("/%1-%2").arg(option.id).arg(mode); };
     QList<QList<Sample>> samples(modes.size());
     QList<bool> filesOk(modes.size(), true);
     for (int round = 0; round < runs; ++round) {

@@ -103,10 +103,10 @@ QString FileDateText(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw FileError((file + QLatin1String(": ") + f.errorString()).toStdString());
+        throw FileError(QString(file + QLatin1String(": ") + f.errorString()).toStdString());
     const QDateTime written = f.fileTime(QFileDevice::FileModificationTime);
     if (!written.isValid())
-        throw FileError((file + QLatin1String(": the time of the last write cannot be read")).toStdString());
+        throw FileError(QString(file + QLatin1String(": the time of the last write cannot be read")).toStdString());
     return DateTimeText(wholeSecond(written));
 }
 

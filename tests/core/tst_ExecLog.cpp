@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // The log folder is cut from the program's folder at its first separator past the root; an absolute
 // scratch folder would put it beside the system temporary folder. The program folders here are
 // therefore relative to a scratch folder made the current directory.
@@ -72,7 +74,7 @@ void TestExecLog::init()
     QVERIFY(scratch->isValid());
     savedCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(scratch->path()));
-    QVERIFY(QDir().mkdir("temp"));
+    QVERIFY(QDir().mkdir(u"temp"_s));
     TempDir = WithBackslash(QStringLiteral("temp"));
 }
 
@@ -189,7 +191,7 @@ void TestExecLog::rotation()
         QVERIFY(log.startsWith(old));
         QCOMPARE(logLines(LogFile).size(), 1);
         QCOMPARE(archived, QStringList());
-        QVERIFY(!QFileInfo::exists("temp/WykonPrg.log"));
+        QVERIFY(!QFileInfo::exists(u"temp/WykonPrg.log"_s));
         return;
     }
     const QStringList lines = logLines(LogFile);
@@ -197,7 +199,7 @@ void TestExecLog::rotation()
     verifyStartLine(lines.first());
     QCOMPARE(archived.size(), 1);
     QCOMPARE(ScratchFiles::read(LogDir + archived.first()), old);
-    QCOMPARE(ScratchFiles::read("temp/WykonPrg.log"), old);
+    QCOMPARE(ScratchFiles::read(u"temp/WykonPrg.log"_s), old);
 }
 
 void TestExecLog::secondRotationSameDay()
@@ -215,16 +217,16 @@ void TestExecLog::secondRotationSameDay()
     const QStringList archived = archives(LogDir);
     QCOMPARE(archived.size(), 1);
     QCOMPARE(ScratchFiles::read(LogDir + archived.first()), first);
-    QCOMPARE(ScratchFiles::read("temp/WykonPrg.log"), second);
+    QCOMPARE(ScratchFiles::read(u"temp/WykonPrg.log"_s), second);
     QCOMPARE(logLines(LogFile).size(), 1);
 }
 
 void TestExecLog::rotationWithoutTemp()
 {
-    QVERIFY(QDir().mkdir("system-temp"));
+    QVERIFY(QDir().mkdir(u"system-temp"_s));
     qunsetenv("TEMP");
-    qputenv("TMPDIR", QDir::current().absoluteFilePath("system-temp").toLocal8Bit());
-    const bool rootCopyBefore = QFileInfo::exists("/WykonPrg.log");
+    qputenv("TMPDIR", QDir::current().absoluteFilePath(u"system-temp"_s).toLocal8Bit());
+    const bool rootCopyBefore = QFileInfo::exists(u"/WykonPrg.log"_s);
     InitDhExch(QStringLiteral("/nonexistent/kor/Prog.exe"));
     placeProgram(QStringLiteral("Kor_qtm/Prog/"));
     QVERIFY(QDir().mkpath(LogDir));
@@ -233,8 +235,8 @@ void TestExecLog::rotationWithoutTemp()
 
     WriteExecLog();
 
-    QCOMPARE(ScratchFiles::read("system-temp/WykonPrg.log"), old);
-    QCOMPARE(QFileInfo::exists("/WykonPrg.log"), rootCopyBefore);
+    QCOMPARE(ScratchFiles::read(u"system-temp/WykonPrg.log"_s), old);
+    QCOMPARE(QFileInfo::exists(u"/WykonPrg.log"_s), rootCopyBefore);
 }
 
 void TestExecLog::unwritableLogSkipped_data()
