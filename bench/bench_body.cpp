@@ -52,7 +52,7 @@ int childMode(const QString& mode, const QStringList& args)
                 bytes = storeBodyFromFile(pg, id, path);
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
                    || mode == QLatin1String("libpq-write")) {
-            const PgConnPtr conn(PQconnectdb((QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
             PGconn* c = conn.get();
             if (PQstatus(c) != CONNECTION_OK)
                 die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));

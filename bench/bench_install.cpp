@@ -234,7 +234,7 @@ int childMode(const QString& mode, const QStringList& args)
         }
     } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("plain")
                || mode == QLatin1String("durable") || mode == QLatin1String("batched")) {
-        PgConnPtr c(PQconnectdb((QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+        PgConnPtr c(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
         if (PQstatus(c.get()) != CONNECTION_OK)
             die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c.get())));
         timer.start();
@@ -439,7 +439,9 @@ OptionResult measureOption(StatementCount& count, const Option& option, const QS
 {
     const QStringList modes{QStringLiteral("install"), QStringLiteral("plain"), QStringLiteral("durable"),
                             QStringLiteral("batched")};
-    const auto folderOf = [&](const QString& mode) { return base + QStringLiteral("/%1-%2").arg(option.id).arg(mode); };
+    const auto folderOf = [&](const QString& mode) -> QString {
+        return base + QStringLiteral("/%1-%2").arg(option.id).arg(mode);
+    };
     QList<QList<Sample>> samples(modes.size());
     QList<bool> filesOk(modes.size(), true);
     for (int round = 0; round < runs; ++round) {

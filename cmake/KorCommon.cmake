@@ -1,7 +1,9 @@
 # One interface target carries the standard, the warnings and the sanitizer flags for every target.
 add_library(kor_options INTERFACE)
-target_compile_options(kor_options INTERFACE -Wall -Wextra)
-target_compile_definitions(kor_options INTERFACE QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
+target_compile_options(kor_options INTERFACE -Wall -Wextra -Wshadow -pedantic)
+# Every text literal says which encoding it is in; string concatenations build one QString at once.
+target_compile_definitions(kor_options INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
 if(KOR_SANITIZE)
   target_compile_options(kor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(kor_options INTERFACE -fsanitize=address,undefined)

@@ -7,7 +7,7 @@
 class FileError : public std::runtime_error {
 public:
     FileError(const QString& path, const QString& cause)
-        : std::runtime_error((path + QLatin1String(": ") + cause).toStdString()), m_path(path), m_cause(cause)
+        : std::runtime_error(QString(path + QLatin1String(": ") + cause).toStdString()), m_path(path), m_cause(cause)
     {
     }
 

@@ -7,7 +7,7 @@
 class FtpError : public std::runtime_error {
 public:
     FtpError(const QString& server, const QString& cause)
-        : std::runtime_error((QLatin1String("FTP ") + server + QLatin1String(": ") + cause).toStdString()),
+        : std::runtime_error(QString(QLatin1String("FTP ") + server + QLatin1String(": ") + cause).toStdString()),
           m_server(server), m_cause(cause)
     {
     }

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using Params = ConnParams;
 
 class TestAccessSettings : public QObject {
@@ -34,16 +36,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Params>("expected");
         QTest::newRow("plain") << "host=db port=5433 dbname=kor"
-                               << Params{{"host", "db"}, {"port", "5433"}, {"dbname", "kor"}};
+                               << Params{{u"host"_s, u"db"_s}, {u"port"_s, u"5433"_s}, {u"dbname"_s, u"kor"_s}};
         QTest::newRow("spaces around =") << "  host = db   user= jan "
-                                         << Params{{"host", "db"}, {"user", "jan"}};
+                                         << Params{{u"host"_s, u"db"_s}, {u"user"_s, u"jan"_s}};
         QTest::newRow("quoted") << "password='a b\\'c\\\\d' dbname=x"
-                                << Params{{"password", "a b'c\\d"}, {"dbname", "x"}};
-        QTest::newRow("empty quoted") << "password='' host=h" << Params{{"password", ""}, {"host", "h"}};
+                                << Params{{u"password"_s, u"a b'c\\d"_s}, {u"dbname"_s, u"x"_s}};
+        QTest::newRow("empty quoted") << u"password='' host=h"_s << Params{{u"password"_s, u""_s}, {u"host"_s, u"h"_s}};
         // as in libpq, blanks after "=" are skipped: an empty value must be written ''
-        QTest::newRow("blank after =") << "host= port=1" << Params{{"host", "port=1"}};
-        QTest::newRow("empty at end") << "port=1 host=" << Params{{"port", "1"}, {"host", ""}};
-        QTest::newRow("later wins") << "host=a host=b" << Params{{"host", "b"}};
+        QTest::newRow("blank after =") << u"host= port=1"_s << Params{{u"host"_s, u"port=1"_s}};
+        QTest::newRow("empty at end") << u"port=1 host="_s << Params{{u"port"_s, u"1"_s}, {u"host"_s, u""_s}};
+        QTest::newRow("later wins") << u"host=a host=b"_s << Params{{u"host"_s, u"b"_s}};
     }
     void parseKeywordValue()
     {
@@ -58,12 +60,12 @@ private slots:
     {
         Params p;
         QVERIFY(ParseConnString(QStringLiteral("postgresql://jan:tajne%20has%C5%82o@db.local:5433/katalog?sslmode=require"), p));
-        QCOMPARE(ParamValue(p, "host"), QStringLiteral("db.local"));
-        QCOMPARE(ParamValue(p, "port"), QStringLiteral("5433"));
-        QCOMPARE(ParamValue(p, "dbname"), QStringLiteral("katalog"));
-        QCOMPARE(ParamValue(p, "user"), QStringLiteral("jan"));
-        QCOMPARE(ParamValue(p, "password"), QStringLiteral("tajne hasło"));
-        QCOMPARE(ParamValue(p, "sslmode"), QStringLiteral("require"));
+        QCOMPARE(ParamValue(p, u"host"_s), QStringLiteral("db.local"));
+        QCOMPARE(ParamValue(p, u"port"_s), QStringLiteral("5433"));
+        QCOMPARE(ParamValue(p, u"dbname"_s), QStringLiteral("katalog"));
+        QCOMPARE(ParamValue(p, u"user"_s), QStringLiteral("jan"));
+        QCOMPARE(ParamValue(p, u"password"_s), QStringLiteral("tajne hasło"));
+        QCOMPARE(ParamValue(p, u"sslmode"_s), QStringLiteral("require"));
     }
 
     void malformed()
@@ -78,10 +80,10 @@ private slots:
 
     void mergeReplacesInPlaceAndDropsEmpty()
     {
-        const Params base{{"host", "h"}, {"dbname", "d"}, {"port", "5432"}, {"user", "u"}, {"password", ""}};
-        const Params over{{"port", "6000"}, {"host", ""}, {"sslmode", "disable"}};
+        const Params base{{u"host"_s, u"h"_s}, {u"dbname"_s, u"d"_s}, {u"port"_s, u"5432"_s}, {u"user"_s, u"u"_s}, {u"password"_s, u""_s}};
+        const Params over{{u"port"_s, u"6000"_s}, {u"host"_s, u""_s}, {u"sslmode"_s, u"disable"_s}};
         QCOMPARE(MergeConnParams(base, over),
-                 (Params{{"dbname", "d"}, {"port", "6000"}, {"user", "u"}, {"sslmode", "disable"}}));
+                 (Params{{u"dbname"_s, u"d"_s}, {u"port"_s, u"6000"_s}, {u"user"_s, u"u"_s}, {u"sslmode"_s, u"disable"_s}}));
     }
 
     void environmentOverrides()
@@ -90,13 +92,13 @@ private slots:
         QString error;
         const Params p = CatalogueParams(&error);
         QVERIFY(error.isEmpty());
-        QCOMPARE(ParamValue(p, "dbname"), QStringLiteral("inna"));
-        QCOMPARE(ParamValue(p, "port"), QStringLiteral("7777"));
-        QCOMPARE(ParamValue(p, "connect_timeout"), QStringLiteral("2"));
+        QCOMPARE(ParamValue(p, u"dbname"_s), QStringLiteral("inna"));
+        QCOMPARE(ParamValue(p, u"port"_s), QStringLiteral("7777"));
+        QCOMPARE(ParamValue(p, u"connect_timeout"_s), QStringLiteral("2"));
         for (const auto& kv : p)
             QVERIFY2(kv.first != QStringLiteral("password"), "an empty password is left out");
         // keys it does not name keep the built-in values
-        QCOMPARE(ParamValue(p, "host"), ParamValue(BuiltInCatalogueParams(), "host"));
+        QCOMPARE(ParamValue(p, u"host"_s), ParamValue(BuiltInCatalogueParams(), u"host"_s));
     }
 
     void malformedEnvironmentKeepsBuiltIn()
@@ -110,7 +112,7 @@ private slots:
 
     void connStringRoundTrip()
     {
-        const Params p{{"host", "/tmp/x y"}, {"password", "a'b\\c"}, {"dbname", "Zażółć"}};
+        const Params p{{u"host"_s, u"/tmp/x y"_s}, {u"password"_s, u"a'b\\c"_s}, {u"dbname"_s, u"Zażółć"_s}};
         Params back;
         QVERIFY(ParseConnString(ConnString(p), back));
         QCOMPARE(back, p);
@@ -118,7 +120,7 @@ private slots:
 
     void safeDescriptionHidesSecrets()
     {
-        const Params p{{"host", "db"}, {"user", "jan"}, {"password", "tajne"}, {"sslpassword", "x1"}};
+        const Params p{{u"host"_s, u"db"_s}, {u"user"_s, u"jan"_s}, {u"password"_s, u"tajne"_s}, {u"sslpassword"_s, u"x1"_s}};
         const QString d = SafeDescription(p);
         QVERIFY(d.contains(QStringLiteral("host=db")));
         QVERIFY(d.contains(QStringLiteral("user=jan")));

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(calls, size == 0 ? 1 : (size + slice - 1) / slice);
         QCOMPARE(QFileInfo(target).size(), size);
         QVERIFY(readFile(target) == bytes); // byte for byte
-        QCOMPARE(entries(dir.path()), QStringList({"source.bin", "target.bin"}));
+        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("source.bin"), QStringLiteral("target.bin")}));
         if (size < 100000)
             QVERIFY(readBody(*con, id) == bytes);
     }
@@ -162,7 +162,7 @@ private slots:
         }
         QVERIFY(thrown);
         QCOMPARE(readFile(target), QByteArray("old program"));
-        QCOMPARE(entries(folder), QStringList({"prog.exe"}));
+        QCOMPARE(entries(folder), QStringList({QStringLiteral("prog.exe")}));
 
         // a row that is not there
         try {
@@ -173,7 +173,7 @@ private slots:
             QVERIFY(e.message().contains(QStringLiteral("999999")));
         }
         QCOMPARE(readFile(target), QByteArray("old program"));
-        QCOMPARE(entries(folder), QStringList({"prog.exe"}));
+        QCOMPARE(entries(folder), QStringList({QStringLiteral("prog.exe")}));
 
         // a statement error (a wrong column)
         BodyColumn wrong;
@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(e.className(), QStringLiteral("EPgError"));
         }
         QCOMPARE(readFile(target), QByteArray("old program"));
-        QCOMPARE(entries(folder), QStringList({"prog.exe"}));
+        QCOMPARE(entries(folder), QStringList({QStringLiteral("prog.exe")}));
     }
 
     void fileErrorsNameThePath()

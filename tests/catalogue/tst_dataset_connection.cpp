@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kSecret = QStringLiteral("S3cr3t-Pa55word");
 }
@@ -66,7 +68,7 @@ private slots:
     void emptyValuesFallBackToEnvironment()
     {
         // Empty keys are left out: PGHOST, PGPORT, PGUSER, PGPASSWORD apply.
-        PgConnection c({{"host", ""}, {"port", ""}, {"user", ""}, {"password", ""}, {"dbname", pg->databaseName()}});
+        PgConnection c({{u"host"_s, u""_s}, {u"port"_s, u""_s}, {u"user"_s, u""_s}, {u"password"_s, u""_s}, {u"dbname"_s, pg->databaseName()}});
         c.open();
         QVERIFY(c.isOpen());
     }
@@ -115,7 +117,7 @@ private slots:
 
     void closedPortFailsCleanly()
     {
-        PgConnection c({{"host", "127.0.0.1"}, {"port", closedPort()}, {"dbname", "x"}, {"user", "u"}, {"password", kSecret}});
+        PgConnection c({{u"host"_s, u"127.0.0.1"_s}, {u"port"_s, closedPort()}, {u"dbname"_s, u"x"_s}, {u"user"_s, u"u"_s}, {u"password"_s, kSecret}});
         QElapsedTimer t;
         t.start();
         try {
@@ -137,7 +139,7 @@ private slots:
     void unreachableServerFailsWithinTimeout()
     {
         // A non-routed address: either refused at once or given up after connect_timeout (5 s).
-        PgConnection c({{"host", "10.255.255.1"}, {"dbname", "x"}, {"user", "u"}, {"password", kSecret}});
+        PgConnection c({{u"host"_s, u"10.255.255.1"_s}, {u"dbname"_s, u"x"_s}, {u"user"_s, u"u"_s}, {u"password"_s, kSecret}});
         QElapsedTimer t;
         t.start();
         QVERIFY(!c.ping());
@@ -171,7 +173,7 @@ private slots:
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         const QString port = QString::number(ntohs(a.sin_port));
 
-        PgConnection c({{"host", "127.0.0.1"}, {"port", port}, {"dbname", "x"}, {"password", kSecret}});
+        PgConnection c({{u"host"_s, u"127.0.0.1"_s}, {u"port"_s, port}, {u"dbname"_s, u"x"_s}, {u"password"_s, kSecret}});
         c.setParameter(QStringLiteral("connect_timeout"), QStringLiteral("2"));
         QElapsedTimer t;
         t.start();
@@ -196,7 +198,7 @@ private slots:
     {
         pg->exec(QStringLiteral("DO $$BEGIN CREATE ROLE kt_pw_user LOGIN PASSWORD 'right-one'; "
                                 "EXCEPTION WHEN duplicate_object THEN NULL; END$$"));
-        PgConnection c({{"host", "127.0.0.1"}, {"dbname", pg->databaseName()}, {"user", "kt_pw_user"}, {"password", kSecret}});
+        PgConnection c({{u"host"_s, u"127.0.0.1"_s}, {u"dbname"_s, pg->databaseName()}, {u"user"_s, u"kt_pw_user"_s}, {u"password"_s, kSecret}});
         try {
             c.open();
             // a cluster that trusts local TCP logins lets the user in: nothing to check then
@@ -220,7 +222,7 @@ private slots:
 
     void missingDatabase()
     {
-        PgConnection c(PgConnection::Parameters{{"dbname", "kt_no_such_database"}});
+        PgConnection c(PgConnection::Parameters{{u"dbname"_s, u"kt_no_such_database"_s}});
         QVERIFY(!c.ping());
         try {
             c.open();

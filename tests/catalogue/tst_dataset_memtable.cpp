@@ -5,16 +5,18 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestDatasetMemTable : public QObject {
     Q_OBJECT
 
     static void addRow(MemTable& t, const QString& naz, qint64 siz, bool upd, const QDateTime& data = {})
     {
         t.append();
-        t.fieldByName("naz").setString(naz);
-        t.fieldByName("siz").setInteger(siz);
-        t.fieldByName("upd").setBoolean(upd);
-        t.fieldByName("data").setDateTime(data);
+        t.fieldByName(u"naz"_s).setString(naz);
+        t.fieldByName(u"siz"_s).setInteger(siz);
+        t.fieldByName(u"upd"_s).setBoolean(upd);
+        t.fieldByName(u"data"_s).setDateTime(data);
         t.post();
     }
 
@@ -22,7 +24,7 @@ class TestDatasetMemTable : public QObject {
     {
         QStringList out;
         for (t.first(); !t.eof(); t.next())
-            out << t.fieldByName("naz").asString();
+            out << t.fieldByName(u"naz"_s).asString();
         return out;
     }
 
@@ -47,17 +49,17 @@ private slots:
         addRow(t, QStringLiteral("b.dll"), 20, false);
         addRow(t, QStringLiteral("a.exe"), 10, true, QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(t.recordCount(), 2);
-        QCOMPARE(names(t), QStringList({"b.dll", "a.exe"})); // appended order without an index
+        QCOMPARE(names(t), QStringList({u"b.dll"_s, u"a.exe"_s})); // appended order without an index
         t.first();
         t.next();
-        QCOMPARE(t.fieldByName("siz").asInteger(), 10);
-        QCOMPARE(t.fieldByName("upd").asBoolean(), true);
-        QCOMPARE(t.fieldByName("UPD").asString(), QStringLiteral("True"));
-        QCOMPARE(t.fieldByName("data").asString(), QStringLiteral("2023-01-02 03:04:05"));
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 10);
+        QCOMPARE(t.fieldByName(u"upd"_s).asBoolean(), true);
+        QCOMPARE(t.fieldByName(u"UPD"_s).asString(), QStringLiteral("True"));
+        QCOMPARE(t.fieldByName(u"data"_s).asString(), QStringLiteral("2023-01-02 03:04:05"));
         t.first();
-        QVERIFY(t.fieldByName("data").isNull());
+        QVERIFY(t.fieldByName(u"data"_s).isNull());
         try {
-            t.fieldByName("nope");
+            t.fieldByName(u"nope"_s);
             QFAIL("no exception");
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.message(), QStringLiteral("MPl_: Field 'nope' not found"));
@@ -71,23 +73,23 @@ private slots:
         define(t);
         t.createDataSet();
         addRow(t, QStringLiteral("a"), 1, false);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.fieldByName("naz").setString(QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.fieldByName(u"naz"_s).setString(QStringLiteral("x")));
         t.edit();
         // conversions as the Mem* routines use them
-        t.fieldByName("siz").setString(QStringLiteral("123"));
-        t.fieldByName("upd").setString(QStringLiteral("True"));
-        t.fieldByName("naz").setInteger(77);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.fieldByName("siz").setString(QStringLiteral("12x")));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.fieldByName("upd").setString(QStringLiteral("maybe")));
+        t.fieldByName(u"siz"_s).setString(QStringLiteral("123"));
+        t.fieldByName(u"upd"_s).setString(QStringLiteral("True"));
+        t.fieldByName(u"naz"_s).setInteger(77);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.fieldByName(u"siz"_s).setString(QStringLiteral("12x")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.fieldByName(u"upd"_s).setString(QStringLiteral("maybe")));
         t.post();
-        QCOMPARE(t.fieldByName("siz").asInteger(), 123);
-        QCOMPARE(t.fieldByName("upd").asBoolean(), true);
-        QCOMPARE(t.fieldByName("naz").asString(), QStringLiteral("77"));
-        QCOMPARE(t.fieldByName("naz").asInteger(), 77);
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 123);
+        QCOMPARE(t.fieldByName(u"upd"_s).asBoolean(), true);
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("77"));
+        QCOMPARE(t.fieldByName(u"naz"_s).asInteger(), 77);
         t.edit();
-        t.fieldByName("siz").setString(QString());
+        t.fieldByName(u"siz"_s).setString(QString());
         t.post();
-        QVERIFY(t.fieldByName("siz").isNull());
+        QVERIFY(t.fieldByName(u"siz"_s).isNull());
     }
 
     void cancelAndDelete()
@@ -100,33 +102,33 @@ private slots:
         addRow(t, QStringLiteral("c"), 3, false);
         t.first();
         t.edit();
-        t.fieldByName("naz").setString(QStringLiteral("zz"));
+        t.fieldByName(u"naz"_s).setString(QStringLiteral("zz"));
         t.cancel();
-        QCOMPARE(t.fieldByName("naz").asString(), QStringLiteral("a"));
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("a"));
         t.next();
         t.append();
-        t.fieldByName("naz").setString(QStringLiteral("new"));
+        t.fieldByName(u"naz"_s).setString(QStringLiteral("new"));
         t.cancel();
         QCOMPARE(t.recordCount(), 3);
-        QCOMPARE(t.fieldByName("naz").asString(), QStringLiteral("b")); // back where it was
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("b")); // back where it was
         t.deleteRecord();
-        QCOMPARE(t.fieldByName("naz").asString(), QStringLiteral("c"));
-        QCOMPARE(names(t), QStringList({"a", "c"}));
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("c"));
+        QCOMPARE(names(t), QStringList({u"a"_s, u"c"_s}));
         // leaving an edited row posts it
         t.first();
         t.edit();
-        t.fieldByName("siz").setInteger(9);
+        t.fieldByName(u"siz"_s).setInteger(9);
         t.next();
         QCOMPARE(t.state(), DataSetState::Browse);
         t.first();
-        QCOMPARE(t.fieldByName("siz").asInteger(), 9);
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 9);
         t.emptyDataSet();
         QVERIFY(t.isEmpty());
         QVERIFY(t.isOpen());
         // edit on an empty table appends
         t.edit();
         QCOMPARE(t.state(), DataSetState::Insert);
-        t.fieldByName("naz").setString(QStringLiteral("only"));
+        t.fieldByName(u"naz"_s).setString(QStringLiteral("only"));
         t.post();
         QCOMPARE(t.recordCount(), 1);
     }
@@ -135,12 +137,12 @@ private slots:
     {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("none") << QString() << QStringList({"b", "C", "a", "Ł", "z", "-"});
-        QTest::newRow("naz") << "naz" << QStringList({"-", "C", "a", "b", "z", "Ł"});
-        QTest::newRow("naz desc") << "naz:D" << QStringList({"Ł", "z", "b", "a", "C", "-"});
-        QTest::newRow("siz then naz") << "siz;naz" << QStringList({"-", "a", "b", "z", "C", "Ł"});
-        QTest::newRow("upd desc then siz") << "upd:D;siz" << QStringList({"a", "C", "Ł", "-", "b", "z"});
-        QTest::newRow("data (NULL first)") << "data" << QStringList({"b", "C", "Ł", "z", "a", "-"});
+        QTest::newRow("none") << QString() << QStringList({u"b"_s, u"C"_s, u"a"_s, u"Ł"_s, u"z"_s, u"-"_s});
+        QTest::newRow("naz") << u"naz"_s << QStringList({u"-"_s, u"C"_s, u"a"_s, u"b"_s, u"z"_s, u"Ł"_s});
+        QTest::newRow("naz desc") << u"naz:D"_s << QStringList({u"Ł"_s, u"z"_s, u"b"_s, u"a"_s, u"C"_s, u"-"_s});
+        QTest::newRow("siz then naz") << u"siz;naz"_s << QStringList({u"-"_s, u"a"_s, u"b"_s, u"z"_s, u"C"_s, u"Ł"_s});
+        QTest::newRow("upd desc then siz") << u"upd:D;siz"_s << QStringList({u"a"_s, u"C"_s, u"Ł"_s, u"-"_s, u"b"_s, u"z"_s});
+        QTest::newRow("data (NULL first)") << u"data"_s << QStringList({u"b"_s, u"C"_s, u"Ł"_s, u"z"_s, u"a"_s, u"-"_s});
     }
 
     void ordering()
@@ -168,18 +170,18 @@ private slots:
         t.createDataSet();
         addRow(t, QStringLiteral("m"), 1, false);
         addRow(t, QStringLiteral("c"), 1, false);
-        QCOMPARE(t.fieldByName("naz").asString(), QStringLiteral("c")); // the posted row stays current
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("c")); // the posted row stays current
         QCOMPARE(t.recNo(), 1);
         addRow(t, QStringLiteral("x"), 1, false);
-        QCOMPARE(names(t), QStringList({"c", "m", "x"}));
+        QCOMPARE(names(t), QStringList({u"c"_s, u"m"_s, u"x"_s}));
         QVERIFY(t.locate(QStringLiteral("naz"), QStringLiteral("x")));
         t.edit();
-        t.fieldByName("naz").setString(QStringLiteral("a"));
+        t.fieldByName(u"naz"_s).setString(QStringLiteral("a"));
         t.post();
         QCOMPARE(t.recNo(), 1);
-        QCOMPARE(names(t), QStringList({"a", "c", "m"}));
+        QCOMPARE(names(t), QStringList({u"a"_s, u"c"_s, u"m"_s}));
         t.setIndexFieldNames(QString());
-        QCOMPARE(names(t), QStringList({"m", "c", "a"}));
+        QCOMPARE(names(t), QStringList({u"m"_s, u"c"_s, u"a"_s}));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.setIndexFieldNames(QStringLiteral("nope")));
     }
 
@@ -197,13 +199,13 @@ private slots:
         copy.copyFrom(src);
         QCOMPARE(copy.recordCount(), 2);
         copy.last();
-        QCOMPARE(copy.fieldByName("siz").asString(), QStringLiteral("2"));
-        QCOMPARE(copy.fieldByName("naz").asString(), QStringLiteral("b"));
-        QVERIFY(copy.fieldByName("extra").isNull());
+        QCOMPARE(copy.fieldByName(u"siz"_s).asString(), QStringLiteral("2"));
+        QCOMPARE(copy.fieldByName(u"naz"_s).asString(), QStringLiteral("b"));
+        QVERIFY(copy.fieldByName(u"extra"_s).isNull());
         MemTable all;
         all.copyFrom(src);
         QCOMPARE(all.fieldCount(), 4);
-        QCOMPARE(all.fieldByName("upd").type(), FieldType::Boolean);
+        QCOMPARE(all.fieldByName(u"upd"_s).type(), FieldType::Boolean);
     }
 };
 

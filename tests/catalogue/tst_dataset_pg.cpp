@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 class TestDatasetPg : public QObject {
     Q_OBJECT
 
@@ -66,44 +68,44 @@ private slots:
         q.setSql(QStringLiteral("select * from t_types order by id"));
         q.open();
         QCOMPARE(q.recordCount(), 2);
-        QCOMPARE(q.fieldByName("b").type(), FieldType::Boolean);
-        QCOMPARE(q.fieldByName("b").asBoolean(), true);
-        QCOMPARE(q.fieldByName("b").asString(), QStringLiteral("True"));
-        QCOMPARE(q.fieldByName("i2").type(), FieldType::Int32);
-        QCOMPARE(q.fieldByName("i2").asInteger(), -12);
-        QCOMPARE(q.fieldByName("i4").asInteger(), 123456);
-        QCOMPARE(q.fieldByName("i8").type(), FieldType::Int64);
-        QCOMPARE(q.fieldByName("i8").asLargeInt(), Q_INT64_C(9000000000));
-        QCOMPARE(q.fieldByName("t").type(), FieldType::Text);
-        QCOMPARE(q.fieldByName("t").asString(), QStringLiteral("tekst ąę"));
-        QCOMPARE(q.fieldByName("vc").asString(), QStringLiteral("vc"));
-        QCOMPARE(q.fieldByName("bp").asString(), QStringLiteral("ab   "));
-        QCOMPARE(q.fieldByName("c").asString(), QStringLiteral("x"));
-        QCOMPARE(q.fieldByName("nm").asString(), QStringLiteral("nazwa"));
-        QCOMPARE(q.fieldByName("o").asLargeInt(), Q_INT64_C(4000000000));
-        QCOMPARE(q.fieldByName("f4").type(), FieldType::Double);
-        QCOMPARE(q.fieldByName("f4").asFloat(), 1.5);
-        QCOMPARE(q.fieldByName("f8").asFloat(), -2.25);
-        QCOMPARE(q.fieldByName("num").type(), FieldType::Numeric);
-        QCOMPARE(q.fieldByName("num").asString(), QStringLiteral("-12345.678"));
-        QCOMPARE(q.fieldByName("num").asFloat(), -12345.678);
-        QCOMPARE(q.fieldByName("big").asString(), QStringLiteral("123456789012345678901234.000500"));
-        QCOMPARE(q.fieldByName("d").type(), FieldType::Date);
-        QCOMPARE(q.fieldByName("d").asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(0, 0)));
-        QCOMPARE(q.fieldByName("d").asString(), QStringLiteral("2023-11-17"));
-        QCOMPARE(q.fieldByName("tm").asDateTime().time(), QTime(18, 29, 15));
-        QCOMPARE(q.fieldByName("tm").asString(), QStringLiteral("18:29:15"));
-        QCOMPARE(q.fieldByName("ts").type(), FieldType::DateTime);
-        QCOMPARE(q.fieldByName("ts").asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(18, 29, 15, 250)));
-        QCOMPARE(q.fieldByName("ts").asString(), QStringLiteral("2023-11-17 18:29:15"));
-        QCOMPARE(q.fieldByName("tstz").asDateTime(),
+        QCOMPARE(q.fieldByName(u"b"_s).type(), FieldType::Boolean);
+        QCOMPARE(q.fieldByName(u"b"_s).asBoolean(), true);
+        QCOMPARE(q.fieldByName(u"b"_s).asString(), QStringLiteral("True"));
+        QCOMPARE(q.fieldByName(u"i2"_s).type(), FieldType::Int32);
+        QCOMPARE(q.fieldByName(u"i2"_s).asInteger(), -12);
+        QCOMPARE(q.fieldByName(u"i4"_s).asInteger(), 123456);
+        QCOMPARE(q.fieldByName(u"i8"_s).type(), FieldType::Int64);
+        QCOMPARE(q.fieldByName(u"i8"_s).asLargeInt(), Q_INT64_C(9000000000));
+        QCOMPARE(q.fieldByName(u"t"_s).type(), FieldType::Text);
+        QCOMPARE(q.fieldByName(u"t"_s).asString(), QStringLiteral("tekst ąę"));
+        QCOMPARE(q.fieldByName(u"vc"_s).asString(), QStringLiteral("vc"));
+        QCOMPARE(q.fieldByName(u"bp"_s).asString(), QStringLiteral("ab   "));
+        QCOMPARE(q.fieldByName(u"c"_s).asString(), QStringLiteral("x"));
+        QCOMPARE(q.fieldByName(u"nm"_s).asString(), QStringLiteral("nazwa"));
+        QCOMPARE(q.fieldByName(u"o"_s).asLargeInt(), Q_INT64_C(4000000000));
+        QCOMPARE(q.fieldByName(u"f4"_s).type(), FieldType::Double);
+        QCOMPARE(q.fieldByName(u"f4"_s).asFloat(), 1.5);
+        QCOMPARE(q.fieldByName(u"f8"_s).asFloat(), -2.25);
+        QCOMPARE(q.fieldByName(u"num"_s).type(), FieldType::Numeric);
+        QCOMPARE(q.fieldByName(u"num"_s).asString(), QStringLiteral("-12345.678"));
+        QCOMPARE(q.fieldByName(u"num"_s).asFloat(), -12345.678);
+        QCOMPARE(q.fieldByName(u"big"_s).asString(), QStringLiteral("123456789012345678901234.000500"));
+        QCOMPARE(q.fieldByName(u"d"_s).type(), FieldType::Date);
+        QCOMPARE(q.fieldByName(u"d"_s).asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(0, 0)));
+        QCOMPARE(q.fieldByName(u"d"_s).asString(), QStringLiteral("2023-11-17"));
+        QCOMPARE(q.fieldByName(u"tm"_s).asDateTime().time(), QTime(18, 29, 15));
+        QCOMPARE(q.fieldByName(u"tm"_s).asString(), QStringLiteral("18:29:15"));
+        QCOMPARE(q.fieldByName(u"ts"_s).type(), FieldType::DateTime);
+        QCOMPARE(q.fieldByName(u"ts"_s).asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(18, 29, 15, 250)));
+        QCOMPARE(q.fieldByName(u"ts"_s).asString(), QStringLiteral("2023-11-17 18:29:15"));
+        QCOMPARE(q.fieldByName(u"tstz"_s).asDateTime(),
                  QDateTime(QDate(2023, 11, 17), QTime(18, 29, 15), Qt::UTC).toLocalTime());
-        QCOMPARE(q.fieldByName("ba").type(), FieldType::Bytes);
-        QCOMPARE(q.fieldByName("ba").asBytes(), QByteArray("\x00\xff\x10", 3));
-        QCOMPARE(q.fieldByName("js").asString(), QStringLiteral("{\"a\": 1}"));
-        QCOMPARE(q.fieldByName("u").asString(), QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
+        QCOMPARE(q.fieldByName(u"ba"_s).type(), FieldType::Bytes);
+        QCOMPARE(q.fieldByName(u"ba"_s).asBytes(), QByteArray("\x00\xff\x10", 3));
+        QCOMPARE(q.fieldByName(u"js"_s).asString(), QStringLiteral("{\"a\": 1}"));
+        QCOMPARE(q.fieldByName(u"u"_s).asString(), QStringLiteral("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"));
         // field names without regard to case
-        QCOMPARE(q.fieldByName("I4").asInteger(), 123456);
+        QCOMPARE(q.fieldByName(u"I4"_s).asInteger(), 123456);
     }
 
     void nullsRead()
@@ -117,12 +119,12 @@ private slots:
                 continue;
             QVERIFY2(q.fieldByName(f.name).isNull(), qPrintable(f.name));
         }
-        QCOMPARE(q.fieldByName("t").asString(), QString());
-        QCOMPARE(q.fieldByName("i4").asInteger(), 0);
-        QCOMPARE(q.fieldByName("b").asBoolean(), false);
-        QVERIFY(!q.fieldByName("ts").asDateTime().isValid());
-        QCOMPARE(q.fieldByName("ts").asString(), QString());
-        QVERIFY(q.fieldByName("ba").asBytes().isEmpty());
+        QCOMPARE(q.fieldByName(u"t"_s).asString(), QString());
+        QCOMPARE(q.fieldByName(u"i4"_s).asInteger(), 0);
+        QCOMPARE(q.fieldByName(u"b"_s).asBoolean(), false);
+        QVERIFY(!q.fieldByName(u"ts"_s).asDateTime().isValid());
+        QCOMPARE(q.fieldByName(u"ts"_s).asString(), QString());
+        QVERIFY(q.fieldByName(u"ba"_s).asBytes().isEmpty());
     }
 
     void unknownFieldThrows()
@@ -131,7 +133,7 @@ private slots:
         q.setSql(QStringLiteral("select id from env.\"PLKS0000\""));
         q.open();
         try {
-            q.fieldByName("nope");
+            q.fieldByName(u"nope"_s);
             QFAIL("no exception");
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
@@ -166,11 +168,11 @@ private slots:
         QVERIFY(!q.isOpen());
         QVERIFY(q.eof());
         QCOMPARE(q.recordCount(), 0);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName("id"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName(u"id"_s));
         // the connection is still usable
         q.setSql(QStringLiteral("select count(*) as n from env.\"PLKS0000\""));
         q.open();
-        QCOMPARE(q.fieldByName("n").asInteger(), 4);
+        QCOMPARE(q.fieldByName(u"n"_s).asInteger(), 4);
     }
 
     void noConnectionThrows()
@@ -199,25 +201,25 @@ private slots:
         QCOMPARE(q.recNo(), 1);
         QStringList names;
         for (q.first(); !q.eof(); q.next())
-            names << q.fieldByName("naz").asString();
-        QCOMPARE(names, QStringList({"a.exe", "b.dll", "c.txt"}));
+            names << q.fieldByName(u"naz"_s).asString();
+        QCOMPARE(names, QStringList({u"a.exe"_s, u"b.dll"_s, u"c.txt"_s}));
         QCOMPARE(q.recNo(), 3); // eof stays on the last row
         q.prior();
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("b.dll"));
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("b.dll"));
         q.prior();
         q.prior();
         QVERIFY(q.bof());
         QCOMPARE(q.recNo(), 1);
         q.last();
         QVERIFY(q.eof());
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("c.txt"));
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("c.txt"));
 
         q.setSql(QStringLiteral("select id from env.\"PLKS0000\" where stms_id=99"));
         q.open();
         QVERIFY(q.isEmpty());
         QVERIFY(q.eof() && q.bof());
         QCOMPARE(q.recNo(), 0);
-        QVERIFY(q.fieldByName("id").isNull());
+        QVERIFY(q.fieldByName(u"id"_s).isNull());
     }
 
     void appendReadsBackGeneratedValues()
@@ -228,16 +230,16 @@ private slots:
         const int maxId = pg->scalar(QStringLiteral("select max(id) from env.\"PLKS0000\"")).toInt();
         q.append();
         QCOMPARE(q.state(), DataSetState::Insert);
-        q.fieldByName("stms_id").setInteger(7);
-        q.fieldByName("naz").setString(QStringLiteral("new.bin"));
+        q.fieldByName(u"stms_id"_s).setInteger(7);
+        q.fieldByName(u"naz"_s).setString(QStringLiteral("new.bin"));
         q.post();
         QCOMPARE(q.state(), DataSetState::Browse);
-        const int id = q.fieldByName("id").asInteger();
+        const int id = q.fieldByName(u"id"_s).asInteger();
         QCOMPARE(id, maxId + 1);
-        QCOMPARE(q.fieldByName("lpk").asInteger(), 5);          // from the sequence
-        QCOMPARE(q.fieldByName("noupg").asBoolean(), false);     // column default
-        QVERIFY(!q.fieldByName("noupg").isNull());
-        QVERIFY(q.fieldByName("siz").isNull());
+        QCOMPARE(q.fieldByName(u"lpk"_s).asInteger(), 5);          // from the sequence
+        QCOMPARE(q.fieldByName(u"noupg"_s).asBoolean(), false);     // column default
+        QVERIFY(!q.fieldByName(u"noupg"_s).isNull());
+        QVERIFY(q.fieldByName(u"siz"_s).isNull());
         QCOMPARE(pg->scalar(QStringLiteral("select naz from env.\"PLKS0000\" where id=%1").arg(id)), QStringLiteral("new.bin"));
         QCOMPARE(q.recordCount(), 4);
 
@@ -247,12 +249,12 @@ private slots:
         j.open();
         QVERIFY(j.updateTable().isEmpty());
         j.edit();
-        j.fieldByName("naz").setString(QStringLiteral("x"));
+        j.fieldByName(u"naz"_s).setString(QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, j.post());
         j.cancel();
         j.setUpdateTable(QStringLiteral("env.\"PLKS0000\""));
         j.edit();
-        j.fieldByName("naz").setString(QStringLiteral("joined.bin"));
+        j.fieldByName(u"naz"_s).setString(QStringLiteral("joined.bin"));
         j.post();
         QCOMPARE(pg->scalar(QStringLiteral("select naz from env.\"PLKS0000\" where id=%1").arg(id)), QStringLiteral("joined.bin"));
     }
@@ -264,8 +266,8 @@ private slots:
         q.open();
         q.append();
         q.post();
-        QVERIFY(q.fieldByName("id").asInteger() > 0);
-        QCOMPARE(q.fieldByName("lpk").asInteger(), 5);
+        QVERIFY(q.fieldByName(u"id"_s).asInteger() > 0);
+        QCOMPARE(q.fieldByName(u"lpk"_s).asInteger(), 5);
     }
 
     void aliasedColumnsWriteTheirTableColumn()
@@ -275,14 +277,14 @@ private slots:
         q.setKeyField(QStringLiteral("ident"));
         q.open();
         q.edit();
-        q.fieldByName("name").setString(QStringLiteral("renamed.exe"));
+        q.fieldByName(u"name"_s).setString(QStringLiteral("renamed.exe"));
         q.post();
         QCOMPARE(pg->scalar(QStringLiteral("select count(*) from env.\"PLKS0000\" where naz='renamed.exe'")), QStringLiteral("1"));
         q.append();
-        q.fieldByName("name").setString(QStringLiteral("alias.new"));
+        q.fieldByName(u"name"_s).setString(QStringLiteral("alias.new"));
         q.post();
-        QVERIFY(q.fieldByName("ident").asInteger() > 0);
-        QCOMPARE(q.fieldByName("pos").asInteger(), 5);
+        QVERIFY(q.fieldByName(u"ident"_s).asInteger() > 0);
+        QCOMPARE(q.fieldByName(u"pos"_s).asInteger(), 5);
     }
 
     void editWritesOnlyChangedFields()
@@ -290,13 +292,13 @@ private slots:
         Dataset q(con.get());
         q.setSql(QStringLiteral("select * from env.\"PLKS0000\" where naz='b.dll'"));
         q.open();
-        const int id = q.fieldByName("id").asInteger();
+        const int id = q.fieldByName(u"id"_s).asInteger();
         sql(QStringLiteral("update env.\"PLKS0000\" set siz=999 where id=%1").arg(id)); // another workstation
         q.edit();
         QCOMPARE(q.state(), DataSetState::Edit);
-        q.fieldByName("naz").setString(QStringLiteral("b2.dll"));
-        q.fieldByName("bl").setBoolean(true);
-        q.fieldByName("data").setDateTime(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
+        q.fieldByName(u"naz"_s).setString(QStringLiteral("b2.dll"));
+        q.fieldByName(u"bl"_s).setBoolean(true);
+        q.fieldByName(u"data"_s).setDateTime(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
         q.post();
         QCOMPARE(pg->scalar(QStringLiteral("select naz||'/'||siz||'/'||bl||'/'||data from env.\"PLKS0000\" where id=%1").arg(id)),
                  QStringLiteral("b2.dll/999/true/2024-02-29 23:59:58"));
@@ -306,7 +308,7 @@ private slots:
         // a row deleted meanwhile
         sql(QStringLiteral("delete from env.\"PLKS0000\" where id=%1").arg(id));
         q.edit();
-        q.fieldByName("siz").setInteger(1);
+        q.fieldByName(u"siz"_s).setInteger(1);
         try {
             q.post();
             QFAIL("no exception");
@@ -315,7 +317,7 @@ private slots:
         }
         QCOMPARE(q.state(), DataSetState::Edit);
         q.cancel();
-        QCOMPARE(q.fieldByName("siz").asInteger(), 20);
+        QCOMPARE(q.fieldByName(u"siz"_s).asInteger(), 20);
     }
 
     void setFieldOutsideEditThrows()
@@ -323,11 +325,11 @@ private slots:
         Dataset q(con.get());
         q.setSql(QStringLiteral("select * from env.\"PLKS0000\""));
         q.open();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName("naz").setString(QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName(u"naz"_s).setString(QStringLiteral("x")));
         q.edit();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName("siz").setString(QStringLiteral("abc")));
-        q.fieldByName("siz").setString(QStringLiteral(" 42 "));
-        QCOMPARE(q.fieldByName("siz").asInteger(), 42);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName(u"siz"_s).setString(QStringLiteral("abc")));
+        q.fieldByName(u"siz"_s).setString(QStringLiteral(" 42 "));
+        QCOMPARE(q.fieldByName(u"siz"_s).asInteger(), 42);
         q.cancel();
     }
 
@@ -350,28 +352,28 @@ private slots:
         q.setSql(QStringLiteral("select id,naz,kattar from env.\"PLKS0000\" order by id"));
         q.open();
         q.append();
-        q.fieldByName("naz").setString(text.left(30));
-        q.fieldByName("kattar").setString(text);
+        q.fieldByName(u"naz"_s).setString(text.left(30));
+        q.fieldByName(u"kattar"_s).setString(text);
         q.post();
-        const int id = q.fieldByName("id").asInteger();
+        const int id = q.fieldByName(u"id"_s).asInteger();
         q.refresh();
-        QCOMPARE(q.fieldByName("id").asInteger(), id);
-        QCOMPARE(q.fieldByName("kattar").asString(), text);
-        QCOMPARE(q.fieldByName("naz").asString(), text.left(30));
+        QCOMPARE(q.fieldByName(u"id"_s).asInteger(), id);
+        QCOMPARE(q.fieldByName(u"kattar"_s).asString(), text);
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), text.left(30));
         QCOMPARE(pg->scalar(QStringLiteral("select kattar from env.\"PLKS0000\" where id=%1").arg(id)), text);
         // and through an edit and a locate
         q.edit();
-        q.fieldByName("kattar").setString(text + text);
+        q.fieldByName(u"kattar"_s).setString(text + text);
         q.post();
         QCOMPARE(pg->scalar(QStringLiteral("select kattar from env.\"PLKS0000\" where id=%1").arg(id)), text + text);
         q.first();
-        QVERIFY(q.locate(QStringLiteral("kattar"), text + text));
-        QCOMPARE(q.fieldByName("id").asInteger(), id);
+        QVERIFY(q.locate(QStringLiteral("kattar"), QString(text + text)));
+        QCOMPARE(q.fieldByName(u"id"_s).asInteger(), id);
         // the connection uses standard conforming strings: a doubled apostrophe is exact
         Dataset s(con.get());
         s.setSql(QStringLiteral("select '%1'::text as v").arg(QString(text).replace(u'\'', QStringLiteral("''"))));
         s.open();
-        QCOMPARE(s.fieldByName("v").asString(), text);
+        QCOMPARE(s.fieldByName(u"v"_s).asString(), text);
     }
 
     void refreshKeepsCurrentRow()
@@ -380,18 +382,18 @@ private slots:
         q.setSql(QStringLiteral("select id,naz from env.\"PLKS0000\" where stms_id=7 order by naz"));
         q.open();
         q.next(); // b.dll
-        const int id = q.fieldByName("id").asInteger();
+        const int id = q.fieldByName(u"id"_s).asInteger();
         sql(QStringLiteral("insert into env.\"PLKS0000\" (stms_id,naz) values (7,'0first'),(7,'aa')"));
         q.refresh();
         QCOMPARE(q.recordCount(), 5);
-        QCOMPARE(q.fieldByName("id").asInteger(), id);
+        QCOMPARE(q.fieldByName(u"id"_s).asInteger(), id);
         QCOMPARE(q.recNo(), 4);
         // the current row gone: the first row
         sql(QStringLiteral("delete from env.\"PLKS0000\" where id=%1").arg(id));
         q.refresh();
         QCOMPARE(q.recordCount(), 4);
         QCOMPARE(q.recNo(), 1);
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("0first"));
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("0first"));
     }
 
     void locate()
@@ -406,7 +408,7 @@ private slots:
         QVERIFY(q.locate(QStringLiteral("NAZ"), QStringLiteral("B.DLL"), Qt::CaseInsensitive));
         QCOMPARE(q.recNo(), 2);
         QVERIFY(q.locate(QStringLiteral("siz"), 40));
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("other"));
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("other"));
         QVERIFY(q.locate(QStringLiteral("siz"), QStringLiteral("10")));
         QCOMPARE(q.recNo(), 1);
         QVERIFY(q.locate(QStringLiteral("data"), QDateTime(QDate(2023, 1, 3), QTime(0, 0))));
@@ -421,13 +423,13 @@ private slots:
         q.setSql(QStringLiteral("select id,naz from env.\"PLKS0000\" where stms_id=7 order by naz"));
         q.open();
         q.next();
-        const int id = q.fieldByName("id").asInteger();
+        const int id = q.fieldByName(u"id"_s).asInteger();
         q.deleteRecord();
         QCOMPARE(q.recordCount(), 2);
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("c.txt"));
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("c.txt"));
         QCOMPARE(pg->scalar(QStringLiteral("select count(*) from env.\"PLKS0000\" where id=%1").arg(id)), QStringLiteral("0"));
         q.deleteRecord(); // the last row: the previous becomes current
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("a.exe"));
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("a.exe"));
         q.deleteRecord();
         QVERIFY(q.isEmpty());
         QVERIFY(q.eof());
@@ -457,7 +459,7 @@ private slots:
             q.setSql(QStringLiteral("select id,naz from env.\"PLKS0000\""));
             q.open();
             q.append();
-            q.fieldByName("naz").setString(QStringLiteral("tx.bin"));
+            q.fieldByName(u"naz"_s).setString(QStringLiteral("tx.bin"));
             q.post();
             con->execute(QStringLiteral("delete from env.\"PLKS0000\" where naz=$1"), {QStringLiteral("a.exe")});
             QCOMPARE(con->transactionDepth(), 1);
@@ -525,7 +527,7 @@ private slots:
         }
         QVERIFY(!c.isOpen());
         q.open(); // connects again by itself
-        QCOMPARE(q.fieldByName("n").asInteger(), 4);
+        QCOMPARE(q.fieldByName(u"n"_s).asInteger(), 4);
         // the shared connection was ended too: ping finds it lost and connects again
         QVERIFY(con->isOpen());
         QVERIFY(con->ping());
@@ -542,13 +544,13 @@ private slots:
         q.open();
         QCOMPARE(q.recordCount(), 1);
         q.edit();
-        q.fieldByName("data").setDateTime(dt);
+        q.fieldByName(u"data"_s).setDateTime(dt);
         q.post();
         q.refresh();
-        QCOMPARE(q.fieldByName("data").asDateTime(), dt);
-        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2023-11-17"));
+        QCOMPARE(q.fieldByName(u"data"_s).asDateTime(), dt);
+        QCOMPARE(q.fieldByName(u"data"_s).asString(), QStringLiteral("2023-11-17"));
         q.edit();
-        q.fieldByName("data").setString(QStringLiteral("2023-11-17 18:29:15"));
+        q.fieldByName(u"data"_s).setString(QStringLiteral("2023-11-17 18:29:15"));
         q.post();
         QCOMPARE(pg->scalar(QStringLiteral("select data from env.\"PLKS0000\" where naz='c.txt'")),
                  QStringLiteral("2023-11-17 18:29:15"));

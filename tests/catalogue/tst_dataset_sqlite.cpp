@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 class TestDatasetSqlite : public QObject {
     Q_OBJECT
 
@@ -42,35 +44,35 @@ private slots:
         q.setSql(QStringLiteral("select * from UPGF0000 order by id"));
         q.open();
         QCOMPARE(q.recordCount(), 3);
-        QCOMPARE(q.fieldByName("id").type(), FieldType::Int64);
-        QCOMPARE(q.fieldByName("naz").type(), FieldType::Text);
-        QCOMPARE(q.fieldByName("data").type(), FieldType::DateTime);
-        QCOMPARE(q.fieldByName("bl").type(), FieldType::Boolean);
-        QCOMPARE(q.fieldByName("kwota").type(), FieldType::Double);
-        QCOMPARE(q.fieldByName("body").type(), FieldType::Bytes);
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("a.exe"));
-        QCOMPARE(q.fieldByName("siz").asInteger(), 10);
-        QCOMPARE(q.fieldByName("data").asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(18, 29, 15)));
-        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2023-11-17 18:29:15"));
-        QCOMPARE(q.fieldByName("bl").asBoolean(), true);
-        QCOMPARE(q.fieldByName("kwota").asFloat(), 1.5);
-        QCOMPARE(q.fieldByName("body").asBytes(), QByteArray("\x00\xff", 2));
+        QCOMPARE(q.fieldByName(u"id"_s).type(), FieldType::Int64);
+        QCOMPARE(q.fieldByName(u"naz"_s).type(), FieldType::Text);
+        QCOMPARE(q.fieldByName(u"data"_s).type(), FieldType::DateTime);
+        QCOMPARE(q.fieldByName(u"bl"_s).type(), FieldType::Boolean);
+        QCOMPARE(q.fieldByName(u"kwota"_s).type(), FieldType::Double);
+        QCOMPARE(q.fieldByName(u"body"_s).type(), FieldType::Bytes);
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("a.exe"));
+        QCOMPARE(q.fieldByName(u"siz"_s).asInteger(), 10);
+        QCOMPARE(q.fieldByName(u"data"_s).asDateTime(), QDateTime(QDate(2023, 11, 17), QTime(18, 29, 15)));
+        QCOMPARE(q.fieldByName(u"data"_s).asString(), QStringLiteral("2023-11-17 18:29:15"));
+        QCOMPARE(q.fieldByName(u"bl"_s).asBoolean(), true);
+        QCOMPARE(q.fieldByName(u"kwota"_s).asFloat(), 1.5);
+        QCOMPARE(q.fieldByName(u"body"_s).asBytes(), QByteArray("\x00\xff", 2));
         q.next();
-        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2023-11-17"));
-        QCOMPARE(q.fieldByName("bl").asBoolean(), false);
-        QVERIFY(q.fieldByName("kwota").isNull());
+        QCOMPARE(q.fieldByName(u"data"_s).asString(), QStringLiteral("2023-11-17"));
+        QCOMPARE(q.fieldByName(u"bl"_s).asBoolean(), false);
+        QVERIFY(q.fieldByName(u"kwota"_s).isNull());
         q.next();
-        QVERIFY(q.fieldByName("naz").isNull());
-        QCOMPARE(q.fieldByName("naz").asString(), QString());
-        QVERIFY(!q.fieldByName("data").asDateTime().isValid());
-        QCOMPARE(q.fieldByName("siz").asInteger(), 0);
+        QVERIFY(q.fieldByName(u"naz"_s).isNull());
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QString());
+        QVERIFY(!q.fieldByName(u"data"_s).asDateTime().isValid());
+        QCOMPARE(q.fieldByName(u"siz"_s).asInteger(), 0);
         // expressions take the type of their values
         q.setSql(QStringLiteral("select count(*) as n, max(naz) as m, sum(kwota) as s from UPGF0000"));
         q.open();
-        QCOMPARE(q.fieldByName("n").type(), FieldType::Int64);
-        QCOMPARE(q.fieldByName("n").asInteger(), 3);
-        QCOMPARE(q.fieldByName("m").asString(), QStringLiteral("b.dll"));
-        QCOMPARE(q.fieldByName("s").asFloat(), 1.5);
+        QCOMPARE(q.fieldByName(u"n"_s).type(), FieldType::Int64);
+        QCOMPARE(q.fieldByName(u"n"_s).asInteger(), 3);
+        QCOMPARE(q.fieldByName(u"m"_s).asString(), QStringLiteral("b.dll"));
+        QCOMPARE(q.fieldByName(u"s"_s).asFloat(), 1.5);
     }
 
     void errorsRaiseTheException_data()
@@ -94,7 +96,7 @@ private slots:
             QVERIFY(!e.message().isEmpty());
         }
         QVERIFY(!q.isOpen());
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName("id"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName(u"id"_s));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.execSql());
     }
 
@@ -113,23 +115,23 @@ private slots:
         q.open();
         QCOMPARE(q.updateTable(), QStringLiteral("UPGF0000"));
         q.append();
-        q.fieldByName("naz").setString(QStringLiteral("c.src"));
-        q.fieldByName("data").setDateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
-        q.fieldByName("bl").setBoolean(true);
+        q.fieldByName(u"naz"_s).setString(QStringLiteral("c.src"));
+        q.fieldByName(u"data"_s).setDateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        q.fieldByName(u"bl"_s).setBoolean(true);
         q.post();
-        QCOMPARE(q.fieldByName("id").asInteger(), 4);
-        QCOMPARE(q.fieldByName("lpk").asInteger(), 7); // default read back
+        QCOMPARE(q.fieldByName(u"id"_s).asInteger(), 4);
+        QCOMPARE(q.fieldByName(u"lpk"_s).asInteger(), 7); // default read back
         q.first();
         q.edit();
-        q.fieldByName("siz").setInteger(11);
+        q.fieldByName(u"siz"_s).setInteger(11);
         q.post();
         q.refresh();
         QCOMPARE(q.recordCount(), 3);
-        QCOMPARE(q.fieldByName("naz").asString(), QStringLiteral("a.exe"));
-        QCOMPARE(q.fieldByName("siz").asInteger(), 11);
+        QCOMPARE(q.fieldByName(u"naz"_s).asString(), QStringLiteral("a.exe"));
+        QCOMPARE(q.fieldByName(u"siz"_s).asInteger(), 11);
         QVERIFY(q.locate(QStringLiteral("naz"), QStringLiteral("c.src")));
-        QCOMPARE(q.fieldByName("data").asString(), QStringLiteral("2024-01-02 03:04:05"));
-        QCOMPARE(q.fieldByName("bl").asBoolean(), true);
+        QCOMPARE(q.fieldByName(u"data"_s).asString(), QStringLiteral("2024-01-02 03:04:05"));
+        QCOMPARE(q.fieldByName(u"bl"_s).asBoolean(), true);
         q.deleteRecord();
         QCOMPARE(con->query(QStringLiteral("select count(*) from UPGF0000")).rows.at(0).at(0).toInt(), 3);
         QCOMPARE(con->query(QStringLiteral("select siz from UPGF0000 where naz='a.exe'")).rows.at(0).at(0).toInt(), 11);
@@ -151,14 +153,14 @@ private slots:
         q.setSql(QStringLiteral("select id,note from UPGF0000"));
         q.open();
         q.append();
-        q.fieldByName("note").setString(text);
+        q.fieldByName(u"note"_s).setString(text);
         q.post();
-        const qint64 id = q.fieldByName("id").asLargeInt();
+        const qint64 id = q.fieldByName(u"id"_s).asLargeInt();
         const QueryResult r = con->query(QStringLiteral("select note from UPGF0000 where id=$1"), {id});
         QCOMPARE(r.rows.at(0).at(0).toString(), text);
         q.refresh();
-        QCOMPARE(q.fieldByName("id").asLargeInt(), id);
-        QCOMPARE(q.fieldByName("note").asString(), text);
+        QCOMPARE(q.fieldByName(u"id"_s).asLargeInt(), id);
+        QCOMPARE(q.fieldByName(u"note"_s).asString(), text);
     }
 
     void transactionRollsBack()

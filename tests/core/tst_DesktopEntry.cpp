@@ -23,10 +23,10 @@ QString unescaped(const QString& value)
             continue;
         }
         const QChar c = value.at(++i);
-        r += c == QLatin1Char('s') ? QChar(' ')
-            : c == QLatin1Char('n') ? QChar('\n')
-            : c == QLatin1Char('t') ? QChar('\t')
-            : c == QLatin1Char('r') ? QChar('\r')
+        r += c == QLatin1Char('s') ? QLatin1Char(' ')
+            : c == QLatin1Char('n') ? QLatin1Char('\n')
+            : c == QLatin1Char('t') ? QLatin1Char('\t')
+            : c == QLatin1Char('r') ? QLatin1Char('\r')
                                     : c;
     }
     return r;
@@ -98,13 +98,13 @@ private slots:
     {
         QTest::addColumn<QString>("tail");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("blanks and tabs separate") << " -u  admin\t-x " << QStringList{"-u", "admin", "-x"};
+        QTest::newRow("blanks and tabs separate") << QStringLiteral(" -u  admin\t-x ") << QStringList{QStringLiteral("-u"), QStringLiteral("admin"), QStringLiteral("-x")};
         QTest::newRow("backslashes of a path stay") << "/P:C:\\Kor\\new \\\\serwer\\dzial"
-                                                    << QStringList{"/P:C:\\Kor\\new", "\\\\serwer\\dzial"};
-        QTest::newRow("quotes group") << "\"C:\\Moje Dokumenty\\a b.txt\" x\"y z\"" << QStringList{"C:\\Moje Dokumenty\\a b.txt", "xy z"};
-        QTest::newRow("quotes inside arguments") << "\\\"a\\\" \"say \"\"hi\"\"\"" << QStringList{"\"a\"", "say \"hi\""};
-        QTest::newRow("backslashes before a quote") << "\"D:\\x y\\\\\" a\\\\\\\"b" << QStringList{"D:\\x y\\", "a\\\"b"};
-        QTest::newRow("empty argument") << "a \"\" b" << QStringList{"a", "", "b"};
+                                                    << QStringList{QStringLiteral("/P:C:\\Kor\\new"), QStringLiteral("\\\\serwer\\dzial")};
+        QTest::newRow("quotes group") << QStringLiteral("\"C:\\Moje Dokumenty\\a b.txt\" x\"y z\"") << QStringList{QStringLiteral("C:\\Moje Dokumenty\\a b.txt"), QStringLiteral("xy z")};
+        QTest::newRow("quotes inside arguments") << QStringLiteral("\\\"a\\\" \"say \"\"hi\"\"\"") << QStringList{QStringLiteral("\"a\""), QStringLiteral("say \"hi\"")};
+        QTest::newRow("backslashes before a quote") << QStringLiteral("\"D:\\x y\\\\\" a\\\\\\\"b") << QStringList{QStringLiteral("D:\\x y\\"), QStringLiteral("a\\\"b")};
+        QTest::newRow("empty argument") << QStringLiteral("a \"\" b") << QStringList{QStringLiteral("a"), QStringLiteral(""), QStringLiteral("b")};
         QTest::newRow("nothing") << "   " << QStringList{};
     }
 
@@ -123,27 +123,27 @@ private slots:
         QTest::addColumn<QString>("tail");
         QTest::addColumn<QStringList>("arguments");
 
-        QTest::newRow("plain") << "kor" << "kadry" << "Kadry" << "-u admin" << QStringList{"-u", "admin"};
+        QTest::newRow("plain") << QStringLiteral("kor") << QStringLiteral("kadry") << QStringLiteral("Kadry") << QStringLiteral("-u admin") << QStringList{QStringLiteral("-u"), QStringLiteral("admin")};
         QTest::newRow("blanks") << "Program Files/Kor 5100" << "kadry płace" << "  Kadry i Płace  "
-                                << "\"C:\\Moje Dokumenty\\a b.txt\" /x" << QStringList{"C:\\Moje Dokumenty\\a b.txt", "/x"};
+                                << QStringLiteral("\"C:\\Moje Dokumenty\\a b.txt\" /x") << QStringList{QStringLiteral("C:\\Moje Dokumenty\\a b.txt"), QStringLiteral("/x")};
         QTest::newRow("backslash escapes of a Windows path") << "kor" << "prog" << "Kor" << "/P:C:\\Kor\\new /t:\\temp"
-                                                             << QStringList{"/P:C:\\Kor\\new", "/t:\\temp"};
+                                                             << QStringList{QStringLiteral("/P:C:\\Kor\\new"), QStringLiteral("/t:\\temp")};
         QTest::newRow("quotes and apostrophes") << "it's" << "a\"b" << "it's \"ours\"" << "it's \"say \"\"hi\"\"\" \\\"x\\\""
-                                               << QStringList{"it's", "say \"hi\"", "\"x\""};
+                                               << QStringList{QStringLiteral("it's"), QStringLiteral("say \"hi\""), QStringLiteral("\"x\"")};
         QTest::newRow("shell characters") << "$HOME;rm" << "x`id`" << "$PATH; `id` & (a|b)"
                                           << "$HOME ; a|b &c <d >e ~f *g ?h #i (j) `k`"
-                                          << QStringList{"$HOME", ";", "a|b", "&c", "<d", ">e", "~f", "*g", "?h", "#i", "(j)", "`k`"};
-        QTest::newRow("percent signs") << "100%" << "p%d" << "100% %f" << "%f %%u 50%" << QStringList{"%f", "%%u", "50%"};
-        QTest::newRow("percent sign in the folder only") << "100%/bin" << "prog" << "Kor" << "%U" << QStringList{"%U"};
+                                          << QStringList{QStringLiteral("$HOME"), QStringLiteral(";"), QStringLiteral("a|b"), QStringLiteral("&c"), QStringLiteral("<d"), QStringLiteral(">e"), QStringLiteral("~f"), QStringLiteral("*g"), QStringLiteral("?h"), QStringLiteral("#i"), QStringLiteral("(j)"), QStringLiteral("`k`")};
+        QTest::newRow("percent signs") << QStringLiteral("100%") << QStringLiteral("p%d") << QStringLiteral("100% %f") << QStringLiteral("%f %%u 50%") << QStringList{QStringLiteral("%f"), QStringLiteral("%%u"), QStringLiteral("50%")};
+        QTest::newRow("percent sign in the folder only") << QStringLiteral("100%/bin") << QStringLiteral("prog") << QStringLiteral("Kor") << QStringLiteral("%U") << QStringList{QStringLiteral("%U")};
         QTest::newRow("backslashes at the ends") << "a\\b\\" << "tail\\" << "back\\slash\\"
                                                  << "C:\\Kor\\ \"D:\\x y\\\\\" \\\\serwer\\dzial"
-                                                 << QStringList{"C:\\Kor\\", "D:\\x y\\", "\\\\serwer\\dzial"};
+                                                 << QStringList{QStringLiteral("C:\\Kor\\"), QStringLiteral("D:\\x y\\"), QStringLiteral("\\\\serwer\\dzial")};
         QTest::newRow("line breaks and tabs") << "dwa\nwiersze" << "prog" << "Kadry\nPłace\tx"
                                               << "\"linia\npierwsza\" druga\nlinia \"a\tb\""
-                                              << QStringList{"linia\npierwsza", "druga\nlinia", "a\tb"};
+                                              << QStringList{QStringLiteral("linia\npierwsza"), QStringLiteral("druga\nlinia"), QStringLiteral("a\tb")};
         QTest::newRow("Polish letters") << "Księgowość" << "płace" << "Zażółć gęślą jaźń"
-                                        << "-firma \"Spółka Łódź\"" << QStringList{"-firma", "Spółka Łódź"};
-        QTest::newRow("empty argument, no others") << "kor" << "prog" << "Kor" << "\"\"" << QStringList{""};
+                                        << QStringLiteral("-firma \"Spółka Łódź\"") << QStringList{QStringLiteral("-firma"), QStringLiteral("Spółka Łódź")};
+        QTest::newRow("empty argument, no others") << QStringLiteral("kor") << QStringLiteral("prog") << QStringLiteral("Kor") << QStringLiteral("\"\"") << QStringList{QStringLiteral("")};
         QTest::newRow("no arguments") << "kor" << "prog" << "Kor" << "  " << QStringList{};
     }
 
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(value(entry, QStringLiteral("Name")), name);
         QCOMPARE(value(entry, QStringLiteral("Path")), workDir);
         // A program whose path holds "%" is started through env (GLib looks programs up unexpanded).
-        const QStringList started = target.contains(QLatin1Char('%')) ? QStringList{"/usr/bin/env", target} : QStringList{target};
+        const QStringList started = target.contains(QLatin1Char('%')) ? QStringList{QStringLiteral("/usr/bin/env"), target} : QStringList{target};
         QCOMPARE(execWords(value(entry, QStringLiteral("Exec"))), started + arguments);
 
         const QString launch = run(QStringLiteral("gio"), {QStringLiteral("launch"), link}, &exitCode);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestMd5Helpers : public QObject {
     Q_OBJECT
 
@@ -25,7 +27,7 @@ void TestMd5Helpers::md5Hex_data()
     QTest::newRow("alphabet") << "abcdefghijklmnopqrstuvwxyz" << "C3FCD3D76192E4007DFB496CCA67E13B";
     QTest::newRow("alphanumeric") << "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                                   << "D174AB98D277D9F5A5611C2C9F419D9F";
-    QTest::newRow("eighty digits") << QString("1234567890").repeated(8) << "57EDF4A22BE3C955AC49DA2E2107B67A";
+    QTest::newRow("eighty digits") << QString(u"1234567890"_s).repeated(8) << u"57EDF4A22BE3C955AC49DA2E2107B67A"_s;
 }
 
 void TestMd5Helpers::md5Hex()
@@ -52,8 +54,8 @@ void TestMd5Helpers::nonAsciiCountsAsQuestionMark()
 
 void TestMd5Helpers::reversedMd5()
 {
-    QCOMPARE(ReverseText("abc"), QStringLiteral("cba"));
-    QCOMPARE(ReversedMd5("abc"), QStringLiteral("27F71E82D7F3696D0BF42DC389051009"));
+    QCOMPARE(ReverseText(u"abc"_s), QStringLiteral("cba"));
+    QCOMPARE(ReversedMd5(u"abc"_s), QStringLiteral("27F71E82D7F3696D0BF42DC389051009"));
 }
 
 QTEST_GUILESS_MAIN(TestMd5Helpers)

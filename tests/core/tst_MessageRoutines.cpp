@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using Tones = QList<QPair<int, int>>;
 
 class TestMessageRoutines : public QObject {
@@ -79,7 +81,7 @@ void TestMessageRoutines::askYesNo()
     TestSeams seams;
     seams.prompter.answers.enqueue(answer);
 
-    QCOMPARE(AskYesNo("Usunąć plik ?", sound, Prompter::Confirmation), answer);
+    QCOMPARE(AskYesNo(u"Usunąć plik ?"_s, sound, Prompter::Confirmation), answer);
 
     QCOMPARE(seams.platform.tones, tones);
     QCOMPARE(seams.prompter.shown.size(), 1);
@@ -95,9 +97,9 @@ void TestMessageRoutines::reportIf_data()
     QTest::addColumn<Tones>("tones");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("no condition: nothing") << false << 0 << true << Tones() << QStringList();
-    QTest::newRow("signal and box") << true << 0 << true << Kind0 << QStringList{"Błąd !"};
+    QTest::newRow("signal and box") << true << 0 << true << Kind0 << QStringList{u"Błąd !"_s};
     QTest::newRow("signal only") << true << 0 << false << Kind0 << QStringList();
-    QTest::newRow("box only") << true << 8 << true << Tones() << QStringList{"Błąd !"};
+    QTest::newRow("box only") << true << 8 << true << Tones() << QStringList{u"Błąd !"_s};
 }
 
 void TestMessageRoutines::reportIf()
@@ -109,7 +111,7 @@ void TestMessageRoutines::reportIf()
     QFETCH(QStringList, shown);
     TestSeams seams;
 
-    QCOMPARE(ReportIf(cond, "Błąd !", sound, Prompter::Error, show), cond);
+    QCOMPARE(ReportIf(cond, u"Błąd !"_s, sound, Prompter::Error, show), cond);
 
     QCOMPARE(seams.platform.tones, tones);
     QCOMPARE(seams.prompter.texts(), shown);

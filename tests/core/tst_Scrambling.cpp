@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestScrambling : public QObject {
     Q_OBJECT
 
@@ -39,7 +41,7 @@ void TestScrambling::roundTrip_data()
     QTest::newRow("every Polish letter") << "ąćęłńóśż" << Key;
     QTest::newRow("section markers in the text") << "p#ss $w0rd!" << Key;
     QTest::newRow("longer than the key") << "catalogue-server.example.com" << Key;
-    QTest::newRow("longer than 255") << QString("abc-").repeated(80) << Key;
+    QTest::newRow("longer than 255") << QString(u"abc-"_s).repeated(80) << Key;
     QTest::newRow("empty") << "" << Key;
 }
 
@@ -64,7 +66,7 @@ void TestScrambling::everyPrintableCharacterWithEveryKeyLetter()
             if (!stored)
                 continue;
             QVERIFY2(Descramble(*stored, key, true) == plain,
-                     qPrintable("'" + plain + "' with key " + key + " stored as '" + *stored + "'"));
+                     qPrintable(u"'"_s + plain + u"' with key "_s + key + u" stored as '"_s + *stored + u"'"_s));
         }
     }
 }
@@ -102,7 +104,7 @@ void TestScrambling::sections()
 {
     QFETCH(QString, suffix);
     QFETCH(QString, expected);
-    const QString body = storedBody("lodz");
+    const QString body = storedBody(u"lodz"_s);
     QCOMPARE(body.size(), 4);
     QCOMPARE(Descramble(body + suffix, Key, true), expected);
     // Without sections the markers are part of the body.
@@ -111,10 +113,10 @@ void TestScrambling::sections()
 
 void TestScrambling::keys()
 {
-    const QString body = storedBody("lodz");
-    QCOMPARE(Descramble(body, "", true), QString());
-    QCOMPARE(Descramble(body, "   ", true).size(), 4);
-    QVERIFY(Descramble(body, "ZMPLEV", true) != QStringLiteral("lodz"));
+    const QString body = storedBody(u"lodz"_s);
+    QCOMPARE(Descramble(body, u""_s, true), QString());
+    QCOMPARE(Descramble(body, u"   "_s, true).size(), 4);
+    QVERIFY(Descramble(body, u"ZMPLEV"_s, true) != QStringLiteral("lodz"));
 }
 
 QTEST_GUILESS_MAIN(TestScrambling)

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestTextRoutines : public QObject {
     Q_OBJECT
 
@@ -43,7 +45,7 @@ void TestTextRoutines::trimSpaces_data()
     QTest::newRow("spaces only keep one") << "   " << " ";
     QTest::newRow("both ends") << "  a b  " << "a b";
     QTest::newRow("tabs stay") << " \ta\t " << "\ta\t";
-    QTest::newRow("longer than 255 kept whole") << "  " + Long300 + " " << Long300;
+    QTest::newRow("longer than 255 kept whole") << u"  "_s + Long300 + u" "_s << Long300;
 }
 
 void TestTextRoutines::trimSpaces()
@@ -64,7 +66,7 @@ void TestTextRoutines::isBlank_data()
     QTest::newRow("leading space") << " a" << false;
     QTest::newRow("tab") << "\t" << false;
     QTest::newRow("300 spaces") << QString(300, QLatin1Char(' ')) << true;
-    QTest::newRow("300 spaces then a letter") << QString(300, QLatin1Char(' ')) + "a" << false;
+    QTest::newRow("300 spaces then a letter") << QString(300, QLatin1Char(' ')) + u"a"_s << false;
 }
 
 void TestTextRoutines::isBlank()
@@ -90,7 +92,7 @@ void TestTextRoutines::getField_data()
     QTest::newRow("'a;;b' empty middle") << "a;;b" << 1 << "";
     QTest::newRow("'a;;b' third") << "a;;b" << 2 << "b";
     QTest::newRow("spaces inside kept") << " a ;b" << 0 << " a ";
-    QTest::newRow("after 300 characters") << Long300 + ";z" << 1 << "z";
+    QTest::newRow("after 300 characters") << Long300 + u";z"_s << 1 << u"z"_s;
 }
 
 void TestTextRoutines::getField()
@@ -249,7 +251,7 @@ void TestTextRoutines::quoted()
     QFETCH(QString, s);
     QFETCH(QString, expected);
     QCOMPARE(Quoted(s), expected);
-    QCOMPARE(QuotedComma(s), expected + ",");
+    QCOMPARE(QuotedComma(s), expected + u',');
 }
 
 void TestTextRoutines::timeZoneText_data()

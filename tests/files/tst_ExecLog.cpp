@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // The program folders here lie in a scratch folder made the current directory; the log rule is
 // tested with their absolute paths, as the program has them.
 class TestExecLog : public QObject {
@@ -72,7 +74,7 @@ void TestExecLog::init()
     QVERIFY(scratch->isValid());
     savedCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(scratch->path()));
-    QVERIFY(QDir().mkdir("temp"));
+    QVERIFY(QDir().mkdir(u"temp"_s));
     TempDir = WithBackslash(QStringLiteral("temp"));
 }
 
@@ -194,7 +196,7 @@ void TestExecLog::rotation()
         QVERIFY(log.startsWith(old));
         QCOMPARE(logLines(LogFile).size(), 1);
         QCOMPARE(archived, QStringList());
-        QVERIFY(!QFileInfo::exists("temp/WykonPrg.log"));
+        QVERIFY(!QFileInfo::exists(u"temp/WykonPrg.log"_s));
         return;
     }
     const QStringList lines = logLines(LogFile);
@@ -202,7 +204,7 @@ void TestExecLog::rotation()
     verifyStartLine(lines.first());
     QCOMPARE(archived.size(), 1);
     QCOMPARE(ScratchFiles::read(LogDir + archived.first()), old);
-    QCOMPARE(ScratchFiles::read("temp/WykonPrg.log"), old);
+    QCOMPARE(ScratchFiles::read(u"temp/WykonPrg.log"_s), old);
 }
 
 void TestExecLog::secondRotationSameDay()
@@ -220,16 +222,16 @@ void TestExecLog::secondRotationSameDay()
     const QStringList archived = archives(LogDir);
     QCOMPARE(archived.size(), 1);
     QCOMPARE(ScratchFiles::read(LogDir + archived.first()), first);
-    QCOMPARE(ScratchFiles::read("temp/WykonPrg.log"), second);
+    QCOMPARE(ScratchFiles::read(u"temp/WykonPrg.log"_s), second);
     QCOMPARE(logLines(LogFile).size(), 1);
 }
 
 void TestExecLog::rotationWithoutTemp()
 {
-    QVERIFY(QDir().mkdir("system-temp"));
+    QVERIFY(QDir().mkdir(u"system-temp"_s));
     qunsetenv("TEMP");
-    qputenv("TMPDIR", QDir::current().absoluteFilePath("system-temp").toLocal8Bit());
-    const bool rootCopyBefore = QFileInfo::exists("/WykonPrg.log");
+    qputenv("TMPDIR", QDir::current().absoluteFilePath(u"system-temp"_s).toLocal8Bit());
+    const bool rootCopyBefore = QFileInfo::exists(u"/WykonPrg.log"_s);
     InitDhExch(QStringLiteral("/nonexistent/kor/Prog.exe"));
     placeProgram(QStringLiteral("Kor_qtm/Prog/"));
     QVERIFY(QDir().mkpath(LogDir));
@@ -238,8 +240,8 @@ void TestExecLog::rotationWithoutTemp()
 
     WriteExecLog();
 
-    QCOMPARE(ScratchFiles::read("system-temp/WykonPrg.log"), old);
-    QCOMPARE(QFileInfo::exists("/WykonPrg.log"), rootCopyBefore);
+    QCOMPARE(ScratchFiles::read(u"system-temp/WykonPrg.log"_s), old);
+    QCOMPARE(QFileInfo::exists(u"/WykonPrg.log"_s), rootCopyBefore);
 }
 
 void TestExecLog::unwritableLogSkipped_data()

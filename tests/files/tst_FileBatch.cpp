@@ -40,6 +40,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> scratch;
     QString at(const QString& name) const { return scratch->filePath(name); }
+    QString at(const char* name) const { return scratch->filePath(QLatin1String(name)); }
     // Entries of the scratch folder, hidden ones included.
     QStringList entries() const
     {
@@ -125,7 +126,7 @@ void TestFileBatch::linkReplacedNeverFollowed()
 {
     QFETCH(bool, dangling);
     QTemporaryDir outside;
-    const QString victim = outside.filePath("victim");
+    const QString victim = outside.filePath(QStringLiteral("victim"));
     if (!dangling)
         ScratchFiles::write(victim, "outside");
     QVERIFY(QFile::link(victim, at("a.dll")));
@@ -166,7 +167,7 @@ void TestFileBatch::uncommittedLeavesNothing()
 
 void TestFileBatch::failedPlaceKeepsEarlierFiles()
 {
-    QVERIFY(QDir(scratch->path()).mkdir("b.dll")); // a folder where the second file goes
+    QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("b.dll"))); // a folder where the second file goes
     FileBatch batch;
     batch.stage(at("a.dll")).device().write("a");
     batch.stage(at("b.dll")).device().write("b");

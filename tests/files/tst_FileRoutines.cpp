@@ -68,7 +68,7 @@ void TestFileRoutines::separators_data()
     QTest::newRow("spaces around") << " /a/b " << "/a/b/" << "/a/b";
     QTest::newRow("already ends in one") << "/a/b/" << "/a/b/" << "/a/b";
     QTest::newRow("only one is dropped") << "/a//" << "/a//" << "/a/";
-    QTest::newRow("longer than 255 kept whole") << Long300 << Long300 + "/" << Long300;
+    QTest::newRow("longer than 255 kept whole") << Long300 << Long300 + QStringLiteral("/") << Long300;
 }
 
 void TestFileRoutines::separators()
@@ -102,9 +102,9 @@ void TestFileRoutines::backupRename_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("expected");
     QTest::newRow("first") << "prog.exe" << QStringList() << "prog.001";
-    QTest::newRow("after .001 and .002") << "prog.exe" << QStringList{"prog.001", "prog.002"} << "prog.003";
-    QTest::newRow("first free, not after the last") << "prog.exe" << QStringList{"prog.001", "prog.003"} << "prog.002";
-    QTest::newRow("a folder takes the name too") << "prog.exe" << QStringList{"prog.001/"} << "prog.002";
+    QTest::newRow("after .001 and .002") << "prog.exe" << QStringList{QStringLiteral("prog.001"), QStringLiteral("prog.002")} << "prog.003";
+    QTest::newRow("first free, not after the last") << "prog.exe" << QStringList{QStringLiteral("prog.001"), QStringLiteral("prog.003")} << "prog.002";
+    QTest::newRow("a folder takes the name too") << "prog.exe" << QStringList{QStringLiteral("prog.001/")} << "prog.002";
     QTest::newRow("only the last extension") << "data.tar.gz" << QStringList() << "data.tar.001";
     QTest::newRow("no extension") << "prog" << QStringList() << "prog.001";
 }
@@ -132,14 +132,14 @@ void TestFileRoutines::backupRename()
 void TestFileRoutines::backupRenameAllNamesTaken()
 {
     TestSeams seams;
-    ScratchFiles::write(at("prog.exe"), "body");
+    ScratchFiles::write(at(QStringLiteral("prog.exe")), "body");
     for (int n = 1; n <= 999; ++n)
         ScratchFiles::write(at(QStringLiteral("prog.%1").arg(n, 3, 10, QLatin1Char('0'))), "older");
 
     // Callers take the result as the saved copy: no name may come back that the file does not bear.
-    QCOMPARE(BackupRename(at("prog.exe"), true), QString());
-    QCOMPARE(ScratchFiles::read(at("prog.exe")), QByteArray("body"));
-    QCOMPARE(ScratchFiles::read(at("prog.999")), QByteArray("older"));
+    QCOMPARE(BackupRename(at(QStringLiteral("prog.exe")), true), QString());
+    QCOMPARE(ScratchFiles::read(at(QStringLiteral("prog.exe"))), QByteArray("body"));
+    QCOMPARE(ScratchFiles::read(at(QStringLiteral("prog.999"))), QByteArray("older"));
 }
 
 void TestFileRoutines::missingFile_data()
@@ -157,17 +157,17 @@ void TestFileRoutines::missingFile()
     QFETCH(bool, lastCopy);
     QFETCH(bool, report);
     TestSeams seams;
-    ScratchFiles::write(at("prog.001"), "older");
-    const QString missing = at("prog.exe");
+    ScratchFiles::write(at(QStringLiteral("prog.001")), "older");
+    const QString missing = at(QStringLiteral("prog.exe"));
 
     const QString result = lastCopy ? LastNumberedCopy(missing, report) : BackupRename(missing, report);
 
     QCOMPARE(result, QString());
-    const QStringList expected = report ? QStringList{"Brak pliku " + missing + " !"} : QStringList();
+    const QStringList expected = report ? QStringList{QStringLiteral("Brak pliku ") + missing + QStringLiteral(" !")} : QStringList();
     QCOMPARE(seams.prompter.texts(), expected);
     if (report)
         QCOMPARE(seams.prompter.shown.first().kind, QStringLiteral("ShowMsg"));
-    QCOMPARE(ScratchFiles::read(at("prog.001")), QByteArray("older"));
+    QCOMPARE(ScratchFiles::read(at(QStringLiteral("prog.001"))), QByteArray("older"));
 }
 
 void TestFileRoutines::lastNumberedCopy_data()
@@ -175,12 +175,12 @@ void TestFileRoutines::lastNumberedCopy_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("expected");
     QTest::newRow("highest of numbered, other extensions skipped")
-        << QStringList{"prog.001", "prog.007", "prog.bak"} << "prog.007";
-    QTest::newRow("none: the folder alone") << QStringList{"prog.bak", "other.005"} << "";
-    QTest::newRow("number 0 skipped") << QStringList{"prog.000"} << "";
-    QTest::newRow("by number, not by name") << QStringList{"prog.9", "prog.10", "prog.2"} << "prog.10";
-    QTest::newRow("other stems ignored") << QStringList{"prog.002", "prog2.009", "xprog.008"} << "prog.002";
-    QTest::newRow("digits and letters skipped") << QStringList{"prog.003", "prog.1a"} << "prog.003";
+        << QStringList{QStringLiteral("prog.001"), QStringLiteral("prog.007"), QStringLiteral("prog.bak")} << "prog.007";
+    QTest::newRow("none: the folder alone") << QStringList{QStringLiteral("prog.bak"), QStringLiteral("other.005")} << "";
+    QTest::newRow("number 0 skipped") << QStringList{QStringLiteral("prog.000")} << "";
+    QTest::newRow("by number, not by name") << QStringList{QStringLiteral("prog.9"), QStringLiteral("prog.10"), QStringLiteral("prog.2")} << "prog.10";
+    QTest::newRow("other stems ignored") << QStringList{QStringLiteral("prog.002"), QStringLiteral("prog2.009"), QStringLiteral("xprog.008")} << "prog.002";
+    QTest::newRow("digits and letters skipped") << QStringList{QStringLiteral("prog.003"), QStringLiteral("prog.1a")} << "prog.003";
 }
 
 void TestFileRoutines::lastNumberedCopy()
@@ -188,11 +188,11 @@ void TestFileRoutines::lastNumberedCopy()
     QFETCH(QStringList, present);
     QFETCH(QString, expected);
     TestSeams seams;
-    ScratchFiles::write(at("prog.exe"), "body");
+    ScratchFiles::write(at(QStringLiteral("prog.exe")), "body");
     for (const QString& name : present)
         ScratchFiles::write(at(name), "older");
 
-    QCOMPARE(LastNumberedCopy(at("prog.exe"), true), WithBackslash(scratch->path()) + expected);
+    QCOMPARE(LastNumberedCopy(at(QStringLiteral("prog.exe")), true), WithBackslash(scratch->path()) + expected);
     QVERIFY(seams.prompter.shown.isEmpty());
 }
 
@@ -200,17 +200,17 @@ void TestFileRoutines::sizeAndDateOfMissingFile()
 {
     qint64 size = -1;
     QDateTime date;
-    QVERIFY(GetFileSizeDate(at("missing.exe"), size, date));
+    QVERIFY(GetFileSizeDate(at(QStringLiteral("missing.exe")), size, date));
     QCOMPARE(size, 0);
     QCOMPARE(date, QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-    QCOMPARE(FileSizeOpen(at("missing.exe")), -1);
-    QCOMPARE(FileSize64(at("missing.exe")), -1);
+    QCOMPARE(FileSizeOpen(at(QStringLiteral("missing.exe"))), -1);
+    QCOMPARE(FileSize64(at(QStringLiteral("missing.exe"))), -1);
 }
 
 void TestFileRoutines::sizesBeyond32Bits()
 {
     const qint64 big = Q_INT64_C(5) << 30;
-    QFile f(at("big.bin"));
+    QFile f(at(QStringLiteral("big.bin")));
     QVERIFY(f.open(QIODevice::WriteOnly));
     if (!f.resize(big))
         QSKIP("the scratch file system cannot hold a sparse 5 GiB file");
@@ -218,10 +218,10 @@ void TestFileRoutines::sizesBeyond32Bits()
 
     qint64 size = 0;
     QDateTime date;
-    QVERIFY(GetFileSizeDate(at("big.bin"), size, date));
+    QVERIFY(GetFileSizeDate(at(QStringLiteral("big.bin")), size, date));
     QCOMPARE(size, big);
-    QCOMPARE(FileSizeOpen(at("big.bin")), big);
-    QCOMPARE(FileSize64(at("big.bin")), big);
+    QCOMPARE(FileSizeOpen(at(QStringLiteral("big.bin"))), big);
+    QCOMPARE(FileSize64(at(QStringLiteral("big.bin"))), big);
 }
 
 void TestFileRoutines::fileDateRoundTrip_data()
@@ -245,7 +245,7 @@ void TestFileRoutines::fileDateRoundTrip()
 {
     QFETCH(QDateTime, date);
     QFETCH(QString, text);
-    const QString file = at("prog.exe");
+    const QString file = at(QStringLiteral("prog.exe"));
     ScratchFiles::write(file, "content");
 
     QVERIFY(SetFileDate(file, date));
@@ -274,35 +274,35 @@ void TestFileRoutines::setFileDateRefused()
 {
     QFETCH(QString, name);
     QFETCH(QDateTime, date);
-    ScratchFiles::write(at("prog.exe"), "content");
-    QVERIFY(QDir(scratch->path()).mkdir("folder"));
+    ScratchFiles::write(at(QStringLiteral("prog.exe")), "content");
+    QVERIFY(QDir(scratch->path()).mkdir(QStringLiteral("folder")));
     const QDateTime before = QDateTime(QDate(2020, 6, 1), QTime(10, 0));
-    QVERIFY(SetFileDate(at("prog.exe"), before));
+    QVERIFY(SetFileDate(at(QStringLiteral("prog.exe")), before));
 
     QVERIFY(!SetFileDate(at(name), date));
 
-    QCOMPARE(FileDateText(at("prog.exe")), DateTimeText(before));
-    QVERIFY(!QFileInfo::exists(at("missing.exe")));
+    QCOMPARE(FileDateText(at(QStringLiteral("prog.exe"))), DateTimeText(before));
+    QVERIFY(!QFileInfo::exists(at(QStringLiteral("missing.exe"))));
 }
 
 void TestFileRoutines::fileDateTextOfMissingFile()
 {
-    const QString missing = at("missing.exe");
+    const QString missing = at(QStringLiteral("missing.exe"));
     try {
         FileDateText(missing);
         QFAIL("no error for a missing file");
     } catch (const FileError& e) {
         const QString what = QString::fromUtf8(e.what());
-        QVERIFY2(what.startsWith(missing + ": ") && what.size() > missing.size() + 2, e.what());
+        QVERIFY2(what.startsWith(missing + QStringLiteral(": ")) && what.size() > missing.size() + 2, e.what());
     }
 }
 
 void TestFileRoutines::createShortcut()
 {
     TestSeams seams;
-    const QString link = at("Kor Prog.desktop");
+    const QString link = at(QStringLiteral("Kor Prog.desktop"));
 
-    CreateShortcut(link, "/opt/kor/prog", "-a 1", "/opt/kor");
+    CreateShortcut(link, QStringLiteral("/opt/kor/prog"), QStringLiteral("-a 1"), QStringLiteral("/opt/kor"));
 
     QCOMPARE(seams.platform.links.size(), 1);
     QCOMPARE(seams.platform.links.first().target, QStringLiteral("/opt/kor/prog"));

@@ -26,6 +26,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 class TestConsole : public QObject {
     Q_OBJECT
 
@@ -105,23 +107,23 @@ private slots:
         QTest::addColumn<QStringList>("rows"); // id|firm|syst|opcja, inserted in this order
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("empty table: root only") << QStringList() << QStringList{"Instalacje :#-1"};
+        QTest::newRow("empty table: root only") << QStringList() << QStringList{u"Instalacje :#-1"_s};
         QTest::newRow("companies, systems, options in order")
-            << QStringList{"3|Beta|Kadry|Std", "1|Alfa|Płace|Pro", "2|Alfa|Kadry|Std", "4|Alfa|Kadry|Pro"}
-            << QStringList{"Instalacje :#-1",     "  Alfa#4",
-                           "    Kadry#4*",        "      Pro#4(Alfa/Kadry)",
-                           "      Std#2(Alfa/Kadry)", "    Płace#1*",
-                           "      Pro#1(Alfa/Płace)", "  Beta#3",
-                           "    Kadry#3*",        "      Std#3(Beta/Kadry)"};
+            << QStringList{u"3|Beta|Kadry|Std"_s, u"1|Alfa|Płace|Pro"_s, u"2|Alfa|Kadry|Std"_s, u"4|Alfa|Kadry|Pro"_s}
+            << QStringList{u"Instalacje :#-1"_s,     u"  Alfa#4"_s,
+                           u"    Kadry#4*"_s,        u"      Pro#4(Alfa/Kadry)"_s,
+                           u"      Std#2(Alfa/Kadry)"_s, u"    Płace#1*"_s,
+                           u"      Pro#1(Alfa/Płace)"_s, u"  Beta#3"_s,
+                           u"    Kadry#3*"_s,        u"      Std#3(Beta/Kadry)"_s};
         QTest::newRow("duplicate rows: one option node with the first id")
-            << QStringList{"7|Alfa|Kadry|Std", "5|Alfa|Kadry|Std", "6|Alfa|Kadry|Std"}
-            << QStringList{"Instalacje :#-1", "  Alfa#5", "    Kadry#5*", "      Std#5(Alfa/Kadry)"};
+            << QStringList{u"7|Alfa|Kadry|Std"_s, u"5|Alfa|Kadry|Std"_s, u"6|Alfa|Kadry|Std"_s}
+            << QStringList{u"Instalacje :#-1"_s, u"  Alfa#5"_s, u"    Kadry#5*"_s, u"      Std#5(Alfa/Kadry)"_s};
         QTest::newRow("A+BC then AB+C: new company, earlier system keeps the option")
-            << QStringList{"1|A|BC|X", "2|AB|C|Y"}
-            << QStringList{"Instalacje :#-1", "  A#1", "    BC#1*", "      X#1(A/BC)", "      Y#2(A/BC)", "  AB#2"};
+            << QStringList{u"1|A|BC|X"_s, u"2|AB|C|Y"_s}
+            << QStringList{u"Instalacje :#-1"_s, u"  A#1"_s, u"    BC#1*"_s, u"      X#1(A/BC)"_s, u"      Y#2(A/BC)"_s, u"  AB#2"_s};
         QTest::newRow("texts that equal the starting values still make nodes")
-            << QStringList{"1|-1|-1|-1"}
-            << QStringList{"Instalacje :#-1", "  -1#1", "    -1#1*", "      -1#1(-1/-1)"};
+            << QStringList{u"1|-1|-1|-1"_s}
+            << QStringList{u"Instalacje :#-1"_s, u"  -1#1"_s, u"    -1#1*"_s, u"      -1#1(-1/-1)"_s};
     }
 
     void tree()
@@ -153,9 +155,9 @@ private slots:
         QTest::addColumn<QStringList>("path");
         QTest::addColumn<bool>("loads");
         QTest::newRow("root") << QStringList() << false;
-        QTest::newRow("company") << QStringList{"Korvet"} << false;
-        QTest::newRow("system") << QStringList{"Korvet", "Kadry"} << false;
-        QTest::newRow("option") << QStringList{"Korvet", "Kadry", "Standard"} << true;
+        QTest::newRow("company") << QStringList{u"Korvet"_s} << false;
+        QTest::newRow("system") << QStringList{u"Korvet"_s, u"Kadry"_s} << false;
+        QTest::newRow("option") << QStringList{u"Korvet"_s, u"Kadry"_s, u"Standard"_s} << true;
     }
 
     void clickLoadsOnlyOptions()
@@ -177,7 +179,7 @@ private slots:
         c.VxT->expandAll();
 
         // Another option loaded first: a click elsewhere must drop it.
-        click(f.item({"Korvet", "Kadry", "Pro"}));
+        click(f.item({u"Korvet"_s, u"Kadry"_s, u"Pro"_s}));
         QVERIFY(c.QSys_.isOpen());
         click(f.item(path));
 
@@ -210,7 +212,7 @@ private slots:
         c.VxT->setFocus();
         QTest::keyClick(c.VxT, Qt::Key_Down);
         QTest::keyClick(c.VxT, Qt::Key_Down);
-        QCOMPARE(c.VxT->currentItem(), f.item({"Korvet", "Kadry", "Standard"}));
+        QCOMPARE(c.VxT->currentItem(), f.item({u"Korvet"_s, u"Kadry"_s, u"Standard"_s}));
         QVERIFY(!c.QSys_.isOpen());
         QVERIFY(c.GBx_System->isHidden());
     }
@@ -228,7 +230,7 @@ private slots:
         QStringList titles;
         for (int c = 0; c < m.columnCount(); ++c)
             titles << m.headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"lpk", "Oper", "Kat_Progr", "Plik", "Data_Pliku", "Wielk", "Kat_Źródł", "Wczytano", "bl"}));
+        QCOMPARE(titles, (QStringList{u"lpk"_s, u"Oper"_s, u"Kat_Progr"_s, u"Plik"_s, u"Data_Pliku"_s, u"Wielk"_s, u"Kat_Źródł"_s, u"Wczytano"_s, u"bl"_s}));
         QCOMPARE(m.rowCount(), 2);
         auto text = [&](int row, int col) { return m.data(m.index(row, col)).toString(); };
         QCOMPARE(text(0, 3), QStringLiteral("a.exe")); // lpk order
@@ -414,9 +416,9 @@ private slots:
 
         const QString rule = QString(32, QLatin1Char('='));
         const QString dots = QString(32, QLatin1Char('.'));
-        QCOMPARE(lines, (QStringList{"  ", rule, " Korvet.Kadry.Standard", dots, " \u0004 pierwsze", " \u0004 drugie",
-                                     "  ", rule, " Korvet.Płace.Std", dots, " \u0004 sprawdź",
-                                     "  ", rule, " Korvet.Płace.Pro", dots, " \u0004 z HTML", "  ", "  "}));
+        QCOMPARE(lines, (QStringList{u"  "_s, rule, u" Korvet.Kadry.Standard"_s, dots, u" \u0004 pierwsze"_s, u" \u0004 drugie"_s,
+                                     u"  "_s, rule, u" Korvet.Płace.Std"_s, dots, u" \u0004 sprawdź"_s,
+                                     u"  "_s, rule, u" Korvet.Płace.Pro"_s, dots, u" \u0004 z HTML"_s, u"  "_s, u"  "_s}));
         QVERIFY(!f.console->QSys_.isOpen());
         QCOMPARE(f.console->L_Syst->text(), QString());
     }
@@ -466,7 +468,7 @@ private slots:
         QVERIFY(!f.console->L_Stat->isVisibleTo(f.console.get()));
         if (ftpUp) {
             QCOMPARE(caption, QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - 32bit"));
-            QCOMPARE(tree, (QStringList{"Instalacje :#-1", "  Korvet#1", "    Kadry#1*", "      Standard#1(Korvet/Kadry)"}));
+            QCOMPARE(tree, (QStringList{u"Instalacje :#-1"_s, u"  Korvet#1"_s, u"    Kadry#1*"_s, u"      Standard#1(Korvet/Kadry)"_s}));
             QVERIFY(!f.console->QEnv_.isOpen()); // closed with the window
         }
     }

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestConsoleRtf : public QObject {
     Q_OBJECT
 
@@ -72,12 +74,12 @@ private slots:
         QTest::addColumn<QStringList>("lines");
 
         QTest::newRow("empty") << QString() << QStringList();
-        QTest::newRow("final break ends the last line") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b"};
-        QTest::newRow("empty lines inside kept") << QStringLiteral("a\n\nb") << QStringList{"a", "", "b"};
-        QTest::newRow("rtf") << QStringLiteral("{\\rtf1 x\\par y\\par}") << QStringList{"x", "y"};
+        QTest::newRow("final break ends the last line") << QStringLiteral("a\r\nb\r\n") << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("empty lines inside kept") << QStringLiteral("a\n\nb") << QStringList{u"a"_s, u""_s, u"b"_s};
+        QTest::newRow("rtf") << QStringLiteral("{\\rtf1 x\\par y\\par}") << QStringList{u"x"_s, u"y"_s};
         QTest::newRow("html of the editor")
             << QStringLiteral("<!DOCTYPE HTML><html><body><p>jeden&nbsp;<b>dwa</b></p><p>trzy</p></body></html>")
-            << QStringList{"jeden dwa", "trzy"};
+            << QStringList{u"jeden dwa"_s, u"trzy"_s};
     }
 
     void noteLines()

@@ -173,7 +173,7 @@ private slots:
     {
         QTest::addColumn<QString>("naz");
         QTest::newRow("empty") << QString(QLatin1String(""));
-        QTest::newRow("blanks") << QStringLiteral("   ");
+        QTest::newRow("blanks") << "   ";
         QTest::newRow("NULL") << QString();
     }
 
@@ -187,17 +187,17 @@ private slots:
 
         QCOMPARE(shown(), QStringList{Done});
         QVERIFY(QFileInfo(ProgDir + QStringLiteral("DANE/ARCH")).isDir());
-        QCOMPARE(QDir(ProgDir + QStringLiteral("DANE/ARCH")).entryList(QDir::Files), QStringList{"x.dat"});
-        QCOMPARE(programFolder(), QStringList{"DANE"});
+        QCOMPARE(QDir(ProgDir + QStringLiteral("DANE/ARCH")).entryList(QDir::Files), QStringList{QStringLiteral("x.dat")});
+        QCOMPARE(programFolder(), QStringList{QStringLiteral("DANE")});
     }
 
     void unsafeNameRefused_data()
     {
         QTest::addColumn<QString>("naz");
-        QTest::newRow("parent folder") << QStringLiteral("..");
-        QTest::newRow("path up") << QStringLiteral("../evil.txt");
-        QTest::newRow("slash") << QStringLiteral("BIN/evil.txt");
-        QTest::newRow("backslash") << QStringLiteral("..\\evil.txt");
+        QTest::newRow("parent folder") << "..";
+        QTest::newRow("path up") << "../evil.txt";
+        QTest::newRow("slash") << "BIN/evil.txt";
+        QTest::newRow("backslash") << "..\\evil.txt";
     }
 
     void unsafeNameRefused()
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(shown().at(1), ProgramFailed);
         QCOMPARE(f.seams->platform.halts, QList<int>{0});
         QVERIFY(!f.console->Akcept);
-        QCOMPARE(programFolder(), QStringList{"first.exe"});
+        QCOMPARE(programFolder(), QStringList{QStringLiteral("first.exe")});
         QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("evil.txt"))));
         QVERIFY(f.seams->platform.links.isEmpty());
     }
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(fileDate(ProgDir + QStringLiteral("DANE/x.dat")), CatalogueDate);
         QCOMPARE(readAll(ProgDir + QStringLiteral("b.dll")), QByteArray("old b"));
         QCOMPARE(fileDate(ProgDir + QStringLiteral("b.dll")), oldDate);
-        QStringList expected{"DANE", "DANE/x.dat", "a.exe", "b.dll"};
+        QStringList expected{QStringLiteral("DANE"), QStringLiteral("DANE/x.dat"), QStringLiteral("a.exe"), QStringLiteral("b.dll")};
         if (failure == QLatin1String("folder is a file"))
             expected.prepend(QStringLiteral("BIN"));
         QCOMPARE(programTree(), expected);

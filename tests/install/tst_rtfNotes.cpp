@@ -149,29 +149,29 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("character formats")
             << "character-formats.rtf"
-            << QStringList{"\"Zwykły tekst, \" Tahoma 8.5pt",
-                           "\"pogrubiony\" Tahoma 8.5pt bold",
-                           "\"kursywa\" Tahoma 8.5pt italic",
-                           "\"podkreślony\" Tahoma 8.5pt underline",
-                           "\"przekreślony\" Tahoma 8.5pt strike",
-                           "\"czerwony\" Times New Roman 12pt #ff0000",
-                           "\"zielony na żółtym\" Times New Roman 12pt #008000 on #ffff00",
-                           "\"2\" Courier New 10pt sub",
-                           "\"2\" Courier New 10pt super"};
+            << QStringList{QStringLiteral("\"Zwykły tekst, \" Tahoma 8.5pt"),
+                           QStringLiteral("\"pogrubiony\" Tahoma 8.5pt bold"),
+                           QStringLiteral("\"kursywa\" Tahoma 8.5pt italic"),
+                           QStringLiteral("\"podkreślony\" Tahoma 8.5pt underline"),
+                           QStringLiteral("\"przekreślony\" Tahoma 8.5pt strike"),
+                           QStringLiteral("\"czerwony\" Times New Roman 12pt #ff0000"),
+                           QStringLiteral("\"zielony na żółtym\" Times New Roman 12pt #008000 on #ffff00"),
+                           QStringLiteral("\"2\" Courier New 10pt sub"),
+                           QStringLiteral("\"2\" Courier New 10pt super")};
         QTest::newRow("bullets and numbering")
             << "lists.rtf"
-            << QStringList{"¶ list -1 level 1", "\"ważny\" Tahoma 8.5pt bold", "¶", "¶ list -4 level 1 \"1)\"",
-                           "¶ list -4 level 1 \"3)\"", "\"kopia zapasowa\" Tahoma 8.5pt"};
+            << QStringList{QStringLiteral("¶ list -1 level 1"), QStringLiteral("\"ważny\" Tahoma 8.5pt bold"), QStringLiteral("¶"), QStringLiteral("¶ list -4 level 1 \"1)\""),
+                           QStringLiteral("¶ list -4 level 1 \"3)\""), QStringLiteral("\"kopia zapasowa\" Tahoma 8.5pt")};
         QTest::newRow("paragraphs and tabs")
             << "paragraphs.rtf"
-            << QStringList{"¶ center bottom 8", "\"Nagłówek\" Arial 14pt bold", "¶ justify left 24 right 24 indent 24",
-                           "¶ right top 16", "¶ tab 0:96 tab 1:384",
-                           "\"Pierwsza linia\u2028druga linia tego samego akapitu\" Arial 10pt"};
+            << QStringList{QStringLiteral("¶ center bottom 8"), QStringLiteral("\"Nagłówek\" Arial 14pt bold"), QStringLiteral("¶ justify left 24 right 24 indent 24"),
+                           QStringLiteral("¶ right top 16"), QStringLiteral("¶ tab 0:96 tab 1:384"),
+                           QStringLiteral("\"Pierwsza linia\u2028druga linia tego samego akapitu\" Arial 10pt")};
         QTest::newRow("fonts choose the code page")
-            << "code-pages.rtf" << QStringList{"\"Café à la crème, \" Arial 10pt", "\"zupa żurek z łososiem\" Arial CE 10pt"};
+            << QStringLiteral("code-pages.rtf") << QStringList{QStringLiteral("\"Café à la crème, \" Arial 10pt"), QStringLiteral("\"zupa żurek z łososiem\" Arial CE 10pt")};
         QTest::newRow("word processor lists")
             << "word-lists.rtf"
-            << QStringList{"¶ list -1 level 1", "\"jabłka\" Times New Roman 12pt", "¶ list -4 level 1 \"2.\""};
+            << QStringList{QStringLiteral("¶ list -1 level 1"), QStringLiteral("\"jabłka\" Times New Roman 12pt"), QStringLiteral("¶ list -4 level 1 \"2.\"")};
     }
 
     void formats()

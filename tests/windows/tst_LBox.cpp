@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 // The list picker: preselection, the ways of accepting and cancelling, and the numbers returned.
 class TestLBox : public QObject {
     Q_OBJECT
@@ -57,26 +59,26 @@ void TestLBox::choice_data()
     QTest::addColumn<bool>("stayedOpen");
 
     const QString b = QStringLiteral("bravo");
-    QTest::newRow("End accepts the preselected item") << false << b << QStringList{"End"} << true << b << 20 << false;
-    QTest::newRow("Return accepts") << false << b << QStringList{"Return"} << true << b << 20 << false;
-    QTest::newRow("keypad Enter accepts") << false << b << QStringList{"Enter"} << true << b << 20 << false;
-    QTest::newRow("accept button") << false << b << QStringList{"Btn1"} << true << b << 20 << false;
-    QTest::newRow("double click accepts") << false << b << QStringList{"DblClick"} << true << b << 20 << false;
-    QTest::newRow("Escape cancels") << false << b << QStringList{"Escape"} << false << QString() << -1 << false;
-    QTest::newRow("cancel button") << false << b << QStringList{"Btn0"} << false << QString() << -1 << false;
+    QTest::newRow("End accepts the preselected item") << false << b << QStringList{u"End"_s} << true << b << 20 << false;
+    QTest::newRow("Return accepts") << false << b << QStringList{u"Return"_s} << true << b << 20 << false;
+    QTest::newRow("keypad Enter accepts") << false << b << QStringList{u"Enter"_s} << true << b << 20 << false;
+    QTest::newRow("accept button") << false << b << QStringList{u"Btn1"_s} << true << b << 20 << false;
+    QTest::newRow("double click accepts") << false << b << QStringList{u"DblClick"_s} << true << b << 20 << false;
+    QTest::newRow("Escape cancels") << false << b << QStringList{u"Escape"_s} << false << QString() << -1 << false;
+    QTest::newRow("cancel button") << false << b << QStringList{u"Btn0"_s} << false << QString() << -1 << false;
     QTest::newRow("keypad * goes to the first item")
-        << false << QStringLiteral("alpha") << QStringList{"KeypadStar", "End"} << true << QStringLiteral("charlie") << 10
+        << false << QStringLiteral("alpha") << QStringList{u"KeypadStar"_s, u"End"_s} << true << QStringLiteral("charlie") << 10
         << false;
     QTest::newRow("moving down then accepting")
-        << false << b << QStringList{"Down", "End"} << true << QStringLiteral("alpha") << 30 << false;
+        << false << b << QStringList{u"Down"_s, u"End"_s} << true << QStringLiteral("alpha") << 30 << false;
     QTest::newRow("unknown item: nothing selected, End leaves it open")
-        << false << QStringLiteral("zulu") << QStringList{"End"} << false << QString() << -1 << true;
-    QTest::newRow("preselection is exact") << false << QStringLiteral("BRAVO") << QStringList{"Return"} << false
+        << false << QStringLiteral("zulu") << QStringList{u"End"_s} << false << QString() << -1 << true;
+    QTest::newRow("preselection is exact") << false << QStringLiteral("BRAVO") << QStringList{u"Return"_s} << false
                                            << QString() << -1 << true;
     QTest::newRow("sorted list keeps each item's number")
-        << true << QStringLiteral("charlie") << QStringList{"End"} << true << QStringLiteral("charlie") << 10 << false;
+        << true << QStringLiteral("charlie") << QStringList{u"End"_s} << true << QStringLiteral("charlie") << 10 << false;
     QTest::newRow("sorted list, keypad * goes to the first in order")
-        << true << b << QStringList{"KeypadStar", "End"} << true << QStringLiteral("alpha") << 30 << false;
+        << true << b << QStringList{u"KeypadStar"_s, u"End"_s} << true << QStringLiteral("alpha") << 30 << false;
 }
 
 void TestLBox::choice()
