@@ -72,6 +72,22 @@ struct ParagraphState {
     bool inList() const { return listStyle != QTextListFormat::ListStyleUndefined || listOverride > 0; }
 };
 
+// Control characters other than tab and non-characters such as U+FFFF are no text of a note.
+bool isTextCharacter(QChar c)
+{
+    return (c.unicode() >= 0x20 || c == QLatin1Char('\t')) && !c.isNonCharacter();
+}
+
+// The character of \uN (negative N counts from 65536); none for a number out of range or what is
+// no text.
+QChar unicodeCharacter(int n)
+{
+    if (n < -32768 || n > 0xFFFF)
+        return {};
+    const QChar c(char16_t(n < 0 ? n + 0x10000 : n));
+    return isTextCharacter(c) ? c : QChar();
+}
+
 bool isAsciiLetter(QChar c) { return c.unicode() < 0x80 && c.isLetter(); }
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -190,8 +206,9 @@ private:
         QStringDecoder decoder(QByteArray("windows-" + QByteArray::number(m_bytesCodePage)).constData());
         if (!decoder.isValid())
             decoder = QStringDecoder(QByteArray("windows-" + QByteArray::number(NoteCodePage)).constData());
-        const QByteArray bytes = std::exchange(m_bytes, {});
-        put(decoder.decode(bytes));
+        QString text = decoder.decode(std::exchange(m_bytes, {}));
+        text.removeIf([](QChar c) { return !isTextCharacter(c); });
+        put(text);
     }
 
     void readControl()
@@ -313,8 +330,8 @@ private:
     void apply(const QString& word, int param, bool hasParam)
     {
         if (word == QLatin1String("u") && hasParam) {
-            if (param >= -32768 && param <= 0xFFFF)
-                put(QString(QChar(char16_t(param < 0 ? param + 0x10000 : param))));
+            if (const QChar c = unicodeCharacter(param); !c.isNull())
+                put(QString(c));
             m_pendingSkip = m_state.unicodeSkip;
         } else if (word == QLatin1String("uc") && hasParam) {
             m_state.unicodeSkip = qMax(0, param);

@@ -107,12 +107,25 @@ private:
             if (f.textIndent() != 0)
                 out += QLatin1String("\\fi") + twips(f.textIndent());
         }
+        // Neighbouring fragments that differ only in what RTF does not keep make one run.
+        QString runWords;
+        QString runText;
+        auto endRun = [&] {
+            if (!runText.isEmpty())
+                out += QLatin1Char('{') + runWords + QLatin1Char(' ') + runText + QLatin1Char('}');
+            runText.clear();
+        };
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                out += QLatin1Char('{') + characterWords(fragment.charFormat()) + QLatin1Char(' ')
-                    + escaped(fragment.text()) + QLatin1Char('}');
+            if (!fragment.isValid())
+                continue;
+            const QString words = characterWords(fragment.charFormat());
+            if (words != runWords)
+                endRun();
+            runWords = words;
+            runText += escaped(fragment.text());
         }
+        endRun();
         return out + QLatin1String("\\par\n");
     }
 

@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("escape cut by the end") << QStringLiteral("{\\rtf1 a\\'4") << QStringLiteral("a4");
         QTest::newRow("escape with no digits") << QStringLiteral("{\\rtf1 a\\'zz}") << QStringLiteral("azz");
         QTest::newRow("unicode beyond 16 bits") << QStringLiteral("{\\rtf1 a\\u70000?b}") << QStringLiteral("ab");
+        QTest::newRow("control characters and non-characters")
+            << QStringLiteral("{\\rtf1 a\\u0?\\u-0?\\u7?\\u-1?\\u-2?\\'03\\'00b}") << QStringLiteral("ab");
     }
 
     void rtfToPlainText()
