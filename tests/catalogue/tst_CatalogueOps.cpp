@@ -3,6 +3,7 @@
 // store, the "<prg>" token, directory rows, parameter files.
 
 #include "CatalogueOps.h"
+#include "CatalogueToString.h"
 #include "DhExch.h"
 #include "PgConnection.h"
 #include "PgFixture.h"
