@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
     InitDhExch(QApplication::applicationFilePath());
     DbKind = bzPG;
 
-    CreateWindows();
+    if (!CreateWindows())
+        return 1;
     SysFStrt->show();
     const int code = QApplication::exec();
     DestroyWindows();

@@ -2,11 +2,13 @@
 #include "DhExch.h"
 #include "Sys_Strt.h"
 #include "TestSeams.h"
+#include "Unv_DM.h"
 #include "Unv_OPas.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -149,6 +151,26 @@ private slots:
     {
         QTest::mouseClick(SysFStrt->Pn_Wyj, Qt::LeftButton);
         QCOMPARE(seams->platform.halts, QList<int>{0});
+    }
+
+    // Catalogue settings libpq refuses stop the start: one message naming the variable and none of
+    // its value, and no window made.
+    void refusedCatalogueSettingsStopTheStart()
+    {
+        DestroyWindows();
+        qputenv("KOR5100_CATALOGUE", "host=db password='secret");
+        const auto restart = qScopeGuard([] {
+            qunsetenv("KOR5100_CATALOGUE");
+            CreateWindows();
+            SysFStrt->show();
+        });
+        QVERIFY(!CreateWindows());
+        const QStringList texts = seams->prompter.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("KOR5100_CATALOGUE")), qPrintable(texts.first()));
+        QVERIFY(!texts.first().contains(QStringLiteral("secret")));
+        QCOMPARE(SysFStrt, static_cast<TSysFStrt*>(nullptr));
+        QCOMPARE(UnvFDM, static_cast<TUnvFDM*>(nullptr));
     }
 };
 
