@@ -1,5 +1,6 @@
 #include "Sys_PPlk.h"
 
+#include "BusyCursor.h"
 #include "CatalogueOps.h"
 #include "ClickableLabel.h"
 #include "DatasetModel.h"
@@ -398,11 +399,8 @@ void TSysFPPlk::Init_Console()
 
 void TSysFPPlk::CheckDlls(const std::function<void()>& beforeCheck)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([this] {
-        QGuiApplication::restoreOverrideCursor();
-        L_Stat->hide();
-    });
+    BusyCursor busy;
+    const auto hideStatus = qScopeGuard([this] { L_Stat->hide(); });
     QCoreApplication::processEvents();
     Intern = UnvFDM->IsPing();
     beforeCheck();
@@ -488,7 +486,7 @@ void TSysFPPlk::VxTNodeClick(QTreeWidgetItem* item)
     GBx_System->show();
     Pn_Inst->show();
     L_Info->hide();
-    OpenSql(QSys_, QStringLiteral("Select * From  env.\"STMS0000\" Where id=") + IntText(node.rec.Id));
+    OpenSql(QSys_, OptionSql(node.rec.Id));
     ShowOption();
     if (QSys_.isOpen()) {
         ShCutNaz = FieldStr(QSys_, QStringLiteral("skrnaz"));
@@ -592,7 +590,7 @@ void TSysFPPlk::LMDDBNavigator1NavBtnClick() { TSh_todo->editor->moveCursor(QTex
 
 void TSysFPPlk::L_TodoClick()
 {
-    OpenSql(QSys_, QStringLiteral("Select * From  env.\"STMS0000\" "));
+    OpenSql(QSys_, AllOptionsSql());
     UnvFMemq->Init_Modul(QStringLiteral("Courier New"), 8);
     for (const QString& line : TodoListingLines(QSys_))
         UnvFMemq->Dod_Info(line);

@@ -2,7 +2,9 @@
 // detail pages and their editors, the view toggle, the to-do listing and the console's opening.
 
 #include "ConsoleFixture.h"
+#include "BusyCursor.h"
 #include "DatasetModel.h"
+#include "ExpectError.h"
 #include "FtpFixture.h"
 #include "QueryHelpers.h"
 #include "Str_LFtp.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -418,16 +421,15 @@ private slots:
                 w->close();
             });
         }
-        bool failed = false;
-        try {
-            f.console->Run_Modul();
-        } catch (const std::exception&) {
-            failed = true;
-        }
-        QCOMPARE(failed, !ftpUp);
+        QList<bool> busy;
+        SetBusyHook([&busy](bool b) { busy << b; });
+        const auto unhook = qScopeGuard([] { SetBusyHook({}); });
+        const auto error = Thrown<std::exception>([&] { f.console->Run_Modul(); });
+        QCOMPARE(bool(error), !ftpUp);
         QCOMPARE(shown, ftpUp);
         QVERIFY(!UnvFWaitS->isVisible());
-        QVERIFY(!QGuiApplication::overrideCursor());
+        // One hour-glass over the whole check (ping, DLL folder, connect), one for reading the tree.
+        QCOMPARE(busy, ftpUp ? (QList<bool>{true, false, true, false}) : (QList<bool>{true, false}));
         QVERIFY(!f.console->L_Stat->isVisibleTo(f.console.get()));
         if (ftpUp) {
             QCOMPARE(caption, QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - 32bit"));
