@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 using namespace Qt::StringLiterals;
 
@@ -137,12 +138,20 @@ private slots:
             f.sql(QStringLiteral("INSERT INTO env.\"STMS0000\" (id,firm,syst,opcja) VALUES (%1,%2,%3,%4)")
                       .arg(v[0], ConsoleFixture::quoted(v[1]), ConsoleFixture::quoted(v[2]), ConsoleFixture::quoted(v[3])));
         }
+        // Shown, as the user sees it: the current node is scrolled to, which opens its parents.
+        f.console->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.console.get()));
         f.console->Load_Tree();
         QCOMPARE(dump(), expected);
 
+        // Collapsed but for the root, which shows the first company.
         QTreeWidget* tree = f.console->VxT;
         QTreeWidgetItem* root = tree->topLevelItem(0);
-        QVERIFY(!root->isExpanded());
+        QCOMPARE(root->isExpanded(), !rows.isEmpty());
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (*it != root)
+                QVERIFY2(!(*it)->isExpanded(), qPrintable((*it)->text(0)));
+        }
         if (rows.isEmpty()) {
             QCOMPARE(tree->currentItem(), nullptr);
             QVERIFY(tree->selectedItems().isEmpty());
@@ -299,6 +308,23 @@ private slots:
         QCOMPARE(f.console->TSh_Opis->editor->toPlainText(), QStringLiteral("Opis programu płacowego\nDruga linia"));
         QCOMPARE(f.console->TSh_todo->editor->toPlainText(), QStringLiteral("Zrobić to"));
         QVERIFY(!f.console->TSh_Opis->isModified());
+    }
+
+    // The ToDo navigator puts the caret at the start after its buttons, also when a failed post
+    // leaves the note as typed (a post that works reads the note again, which starts there anyway).
+    void todoCaretAtStart()
+    {
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"),
+                                   QStringLiteral(",todo"), QStringLiteral(",'stare'"));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        QTextEdit* todo = f.console->TSh_todo->editor;
+        todo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(todo, QStringLiteral(" i nowe"));
+        f.sql(QStringLiteral("DELETE FROM env.\"STMS0000\" WHERE id=%1").arg(id));
+        f.console->TSh_todo->navigator->postButton->click();
+        QVERIFY(!f.seams->prompter.texts().isEmpty()); // the failed post was told
+        QCOMPARE(todo->toPlainText(), QStringLiteral("stare i nowe"));
+        QCOMPARE(todo->textCursor().position(), 0);
     }
 
     void editorsPostAndCancel()
