@@ -123,15 +123,35 @@ private slots:
         }
     }
 
-    // "Update" with a refused password stays silent and keeps the program running.
-    void updateRefusedStaysSilent()
+    void updatePassword_data()
     {
-        answerDialog(QStringLiteral("nope"), Qt::Key_End);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("right password") << QStringLiteral("demo5100") << int(Qt::Key_End) << false;
+        QTest::newRow("wrong password") << QStringLiteral("nope") << int(Qt::Key_End) << true;
+        QTest::newRow("cancelled") << QStringLiteral("demo5100") << int(Qt::Key_Escape) << true;
+    }
+
+    // "Update" goes on only with the password: with the program file handed to the updater
+    // (ExitForUpdate) the start screen then closes; refused or cancelled, nothing is shown and
+    // the screen stays.
+    void updatePassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(bool, refused);
+        ExitForUpdate = true;
+        const auto restore = qScopeGuard([] {
+            ExitForUpdate = false;
+            SysFStrt->show();
+        });
+        answerDialog(typed, Qt::Key(key));
         QTest::mouseClick(SysFStrt->Label3, Qt::LeftButton);
         QVERIFY(dialogShown);
         QVERIFY(seams->prompter.texts().isEmpty());
         QVERIFY(seams->platform.halts.isEmpty());
-        QVERIFY(SysFStrt->isVisible());
+        QCOMPARE(SysFStrt->isVisible(), refused);
     }
 
     // Ctrl+Shift with Scroll Lock on skips the dialog.
