@@ -17,10 +17,13 @@ QString quotedExecArgument(const QString& s)
     return QLatin1Char('"') + r + QLatin1Char('"');
 }
 
-// Values of the entry are single lines; a field code sign is doubled so it is taken literally.
+// Values of the entry are single lines with the string escapes of the format (a backslash is
+// written twice; in Exec this comes on top of the argument quoting); a field code sign is doubled
+// so it is taken literally.
 QString entryValue(QString s)
 {
     s.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     return s.replace(QLatin1String("%"), QLatin1String("%%"));
 }
 
