@@ -298,22 +298,3 @@ int compareFieldValues(const QVariant& a, const QVariant& b, Qt::CaseSensitivity
     const int c = QString::compare(fieldValueText(a, FieldType::Unknown), fieldValueText(b, FieldType::Unknown), cs);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
-
-
-QString fieldTypeName(FieldType type)
-{
-    switch (type) {
-    case FieldType::Unknown: return QStringLiteral("Unknown");
-    case FieldType::Boolean: return QStringLiteral("Boolean");
-    case FieldType::Int32: return QStringLiteral("Int32");
-    case FieldType::Int64: return QStringLiteral("Int64");
-    case FieldType::Double: return QStringLiteral("Double");
-    case FieldType::Numeric: return QStringLiteral("Numeric");
-    case FieldType::Text: return QStringLiteral("Text");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::Time: return QStringLiteral("Time");
-    case FieldType::DateTime: return QStringLiteral("DateTime");
-    case FieldType::Bytes: return QStringLiteral("Bytes");
-    }
-    return QStringLiteral("Unknown");
-}

@@ -25,9 +25,6 @@ enum class FieldType {
     Bytes,    // QByteArray (bytea, SQLite BLOB)
 };
 
-// The name of a type for messages ("Int32"...).
-QString fieldTypeName(FieldType type);
-
 // A value converted to what a field of this type stores (the rules of Field::setValue); throws
 // EDatabaseError when it cannot be converted. An invalid QVariant stays NULL; an empty text is
 // NULL for every type but Text and Bytes.
