@@ -34,7 +34,8 @@ int main(int argc, char* argv[])
     WriteExecLog();
     DbKind = bzPG;
 
-    CreateWindows();
+    if (!CreateWindows())
+        return 1;
     SysFStrt->show();
     const int code = QApplication::exec();
     DestroyWindows();

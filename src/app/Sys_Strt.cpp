@@ -141,8 +141,13 @@ void TSysFStrt::Pn_DalejClick()
 
 void TSysFStrt::Label3Click()
 {
-    // Only the check itself: the update way does nothing further either way.
-    Authorised();
+    if (!Authorised())
+        return;
+    // The update monitor opens here once it is part of the program; when it has handed the
+    // program file to the external updater (ExitForUpdate), the start screen closes and the
+    // program ends so that the file can be replaced.
+    if (ExitForUpdate)
+        close();
 }
 
 void TSysFStrt::Pn_WyjClick() { platform().Halt(0); }

@@ -1,5 +1,7 @@
 #include "WindowRegistry.h"
 
+#include "DbError.h"
+#include "MessageRoutines.h"
 #include "Prg_Frst.h"
 #include "Str_LFtp.h"
 #include "Sys_PPlk.h"
@@ -40,10 +42,15 @@ T* create(T*& instance, Args&&... args)
 
 }
 
-void CreateWindows()
+bool CreateWindows()
 {
     // The data module first: every window may reach the catalogue from its constructor on.
-    dataModule = std::make_unique<TUnvFDM>();
+    try {
+        dataModule = std::make_unique<TUnvFDM>();
+    } catch (const EDatabaseError& e) {
+        ShowMsg(e.message());
+        return false;
+    }
     TSysFStrt* mainForm = create(SysFStrt);
     create(UnvFOPas);
     create(SysFPPlk);
@@ -55,6 +62,7 @@ void CreateWindows()
     create(UnvFInfo);
     create(UnvFWaitS, mainForm);
     create(UnvFLBox);
+    return true;
 }
 
 void DestroyWindows()

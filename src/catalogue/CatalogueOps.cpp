@@ -106,6 +106,10 @@ QString OptionReleaseSql(const OptionSymbols& symbols)
 
 QString OptionTreeSql() { return QStringLiteral("Select * From ") + Stms + QStringLiteral(" Order by firm,syst,opcja,id"); }
 
+QString OptionSql(int optionId) { return QStringLiteral("Select * From  ") + Stms + QStringLiteral(" Where id=") + IntText(optionId); }
+
+QString AllOptionsSql() { return QStringLiteral("Select * From  ") + Stms + QLatin1Char(' '); }
+
 QString OptionFilesSql(int optionId)
 {
     return QStringLiteral("Select ") + FileListColumns + QStringLiteral(" From  ") + Plks + QStringLiteral(" Where stms_id=")

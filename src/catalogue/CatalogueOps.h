@@ -71,6 +71,10 @@ QString OptionLookupSql(const OptionSymbols& symbols);
 QString OptionReleaseSql(const OptionSymbols& symbols);
 // "Select * From env."STMS0000" Order by firm,syst,opcja,id"
 QString OptionTreeSql();
+// "Select * From  env."STMS0000" Where id=<id>"
+QString OptionSql(int optionId);
+// "Select * From  env."STMS0000" " (every option, in the catalogue's order)
+QString AllOptionsSql();
 // "Select id,lpk,...,wyr From  env."PLKS0000" Where stms_id=<id> Order by lpk"
 QString OptionFilesSql(int optionId);
 // "Select id,body From env."PLKS0000" Where id=<id>"

@@ -306,7 +306,7 @@ PgConnection::Parameters PgConnection::parseConnectionString(const QString& conn
         throw EDatabaseError(QStringLiteral("EPgError"), QStringLiteral("invalid connection string"));
     Parameters out;
     for (PQconninfoOption* o = opts; o->keyword; ++o)
-        if (o->val && *o->val)
+        if (o->val)
             out.append({QString::fromUtf8(o->keyword), QString::fromUtf8(o->val)});
     PQconninfoFree(opts);
     return out;

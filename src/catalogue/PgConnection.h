@@ -42,8 +42,9 @@ public:
     const Parameters& parameters() const { return m_parameters; }
 
     // Splits a libpq connection string ("host=h port=5432 dbname=d ..." or a postgresql:// URI)
-    // into pairs. A malformed string throws EPgError "invalid connection string" without any part
-    // of the text.
+    // into pairs with libpq's own parser, in libpq's order of keywords; a key the text gives empty
+    // (host='') is kept, empty. A text libpq refuses throws EPgError "invalid connection string"
+    // without any part of the text.
     static Parameters parseConnectionString(const QString& conninfo);
 
     QString errorClassName() const override { return QStringLiteral("EPgError"); }

@@ -4,30 +4,14 @@
 // definitions, the rows, the current row, navigation, field access by name, editing states and an
 // optional ordering. Dataset adds the statement and the writing of posted rows to the database.
 
+#include "FieldValue.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 class RowSet;
-
-// Type of a field as the layer reads and writes it.
-enum class FieldType {
-    Unknown,  // stored as delivered (SQLite column without declared type and no value yet)
-    Boolean,  // bool
-    Int32,    // qint32 (int2, int4; SQLite INT/INTEGER declared columns read as Int64)
-    Int64,    // qint64 (int8, oid; SQLite integers)
-    Double,   // double (float4, float8; SQLite REAL)
-    Numeric,  // PostgreSQL numeric: held as its exact decimal text (QString); asFloat converts
-    Text,     // QString (text, varchar, bpchar, char, name, json, unknown types)
-    Date,     // QDate held as QDateTime at midnight
-    Time,     // QTime held as QDateTime on 1899-12-30 (the design's zero date)
-    DateTime, // QDateTime, local time, no time zone ("timestamp without time zone")
-    Bytes,    // QByteArray (bytea, SQLite BLOB)
-};
-
-// The name of a type for messages ("Int32"...).
-QString fieldTypeName(FieldType type);
 
 // One column of a row set.
 struct FieldDef {
@@ -39,11 +23,6 @@ struct FieldDef {
     QString originName;               // the table column's own name when known (SQLite; PostgreSQL
                                       // through DbConnection::originColumnName)
 };
-
-// A value converted to what a field of this type stores (the rules of Field::setValue); throws
-// EDatabaseError when it cannot be converted. An invalid QVariant stays NULL; an empty text is
-// NULL for every type but Text and Bytes.
-QVariant convertFieldValue(FieldType type, const QVariant& value);
 
 // One row: one QVariant per field, in field order; an invalid QVariant() is NULL.
 using Row = QList<QVariant>;

@@ -2,16 +2,56 @@
 
 #include "AccessSettings.h"
 #include "BusyCursor.h"
+#include "DbError.h"
 
-#include <QtGlobal>
+#include <algorithm>
 
 TUnvFDM* UnvFDM = nullptr;
 
+namespace {
+
+// The text shown when KOR5100_CATALOGUE cannot be read; it never repeats the variable's value.
+const QString MalformedSettings = QStringLiteral(
+    "Zmienna środowiskowa KOR5100_CATALOGUE nie jest poprawnym opisem połączenia z katalogiem "
+    "(\"host=... dbname=...\" albo postgresql://...). Popraw ją albo usuń i uruchom program ponownie.");
+
+// The built-in values with every key KOR5100_CATALOGUE gives replaced (in place) or appended,
+// then every key with an empty value left out, behind "DriverID=PG".
+PgConnection::Parameters CatalogueParameters()
+{
+    PgConnection::Parameters overrides;
+    const QString env = qEnvironmentVariable("KOR5100_CATALOGUE");
+    if (!env.trimmed().isEmpty()) {
+        try {
+            overrides = PgConnection::parseConnectionString(env);
+        } catch (const EDatabaseError& e) {
+            throw EDatabaseError(e.className(), MalformedSettings);
+        }
+    }
+    PgConnection::Parameters merged = BuiltInCatalogueParams();
+    for (const auto& o : overrides) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& p) { return p.first == o.first; });
+        if (same != merged.end())
+            same->second = o.second;
+        else
+            merged.append(o);
+    }
+    PgConnection::Parameters params{{QStringLiteral("DriverID"), QStringLiteral("PG")}};
+    for (const auto& p : merged) {
+        if (!p.second.isEmpty())
+            params.append(p);
+    }
+    return params;
+}
+
+}
+
 TUnvFDM::TUnvFDM()
 {
+    DataModuleCreate();
+    // Set only now: a constructor that throws leaves no pointer to a module that never was.
     if (!UnvFDM)
         UnvFDM = this;
-    DataModuleCreate();
 }
 
 TUnvFDM::~TUnvFDM()
@@ -19,19 +59,6 @@ TUnvFDM::~TUnvFDM()
     DataModuleDestroy();
     if (UnvFDM == this)
         UnvFDM = nullptr;
-}
-
-PgConnection::Parameters TUnvFDM::CatalogueParameters()
-{
-    QString error;
-    const ConnParams settings = CatalogueParams(&error);
-    if (!error.isEmpty())
-        qWarning("%s", qPrintable(error)); // the text names no value of the variable
-    PgConnection::Parameters params;
-    params.append({QStringLiteral("DriverID"), QStringLiteral("PG")});
-    for (const auto& p : settings)
-        params.append(p);
-    return params;
 }
 
 void TUnvFDM::DataModuleCreate()

@@ -8,9 +8,13 @@
 //   ZConFa  the update monitor's connection; its user sets its parameters; factory 3
 //   ZConI   spare; factory 4          ZConK  spare; factory 5
 //
-// ZConN's parameters are the access settings (AccessSettings.h): the built-in values, descrambled,
-// with KOR5100_CATALOGUE over them; keys left empty fall back to libpq's environment. The spare
-// connections get the same parameters; ZConFa starts without any. Every connection has libpq's
+// ZConN's parameters are "DriverID=PG" and the access settings: the built-in values, descrambled
+// (AccessSettings.h), with KOR5100_CATALOGUE over them, read by libpq's own parser (a connection
+// string "host=db dbname=kor5100 ..." or a postgresql:// URI). Each key it gives replaces the
+// built-in value, keys it adds are added; a key whose final value is empty is left out, so that
+// libpq's environment (PGHOST, PGPORT, PGUSER, PGPASSWORD, ...) and ~/.pgpass apply to it (an
+// override "password=''" therefore drops a built-in password). The spare connections get the same
+// parameters; ZConFa starts without any. Every connection has libpq's
 // connect_timeout (5 s unless the settings name one) and keepalives, so an unreachable catalogue
 // answers within seconds.
 //
@@ -20,7 +24,9 @@
 
 class TUnvFDM {
 public:
-    // Sets UnvFDM to this instance (when none is set) and runs DataModuleCreate.
+    // Runs DataModuleCreate and sets UnvFDM to this instance (when none is set). A
+    // KOR5100_CATALOGUE that libpq refuses throws EDatabaseError with a message that names the
+    // variable (never its value); the program cannot start with it.
     TUnvFDM();
     // Runs DataModuleDestroy; clears UnvFDM when it points here.
     ~TUnvFDM();
@@ -34,12 +40,6 @@ public:
     PgConnection ZConI;
     PgConnection ZConK;
 
-    // Disconnects ZConN and gives it (and the spare connections) the catalogue parameters; does
-    // not connect.
-    void DataModuleCreate();
-    // Disconnects every connection.
-    void DataModuleDestroy();
-
     // Connects ZConN when closed and checks that the catalogue answers; false on any error,
     // silently (the connection is then closed).
     bool IsPing();
@@ -51,8 +51,12 @@ public:
     // The connection of a query-factory number (0..5); nullptr for any other number.
     PgConnection* ConnectionByIndex(int conIdx);
 
-    // The catalogue parameters as ZConN gets them: "DriverID=PG" followed by the access settings.
-    static PgConnection::Parameters CatalogueParameters();
+private:
+    // Disconnects ZConN and gives it (and the spare connections) the catalogue parameters; does
+    // not connect. Throws as the constructor does.
+    void DataModuleCreate();
+    // Disconnects every connection.
+    void DataModuleDestroy();
 };
 
 // The single instance; nullptr before it is created and after it is destroyed.

@@ -1,5 +1,6 @@
 #include "Sys_PPlk.h"
 
+#include "BusyCursor.h"
 #include "CatalogueOps.h"
 #include "ClickableLabel.h"
 #include "DatasetModel.h"
@@ -9,6 +10,7 @@
 #include "FileInstall.h"
 #include "FileRoutines.h"
 #include "MessageRoutines.h"
+#include "NamedWidget.h"
 #include "OptionIcon.h"
 #include "Platform.h"
 #include "QueryHelpers.h"
@@ -61,44 +63,12 @@ PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
 
 ClickableLabel* linkLabel(const QString& name, const QString& text, QWidget* parent)
 {
-    auto* l = new ClickableLabel(text, parent);
-    l->setObjectName(name);
+    auto* l = Named<ClickableLabel>(name, text, parent);
     QFont f = l->font();
     f.setUnderline(true);
     l->setFont(f);
     TextColour(l, LinkColour);
     return l;
-}
-
-QLabel* label(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QCheckBox* checkBox(const QString& name, const QString& text, bool checked, QWidget* parent)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(name);
-    c->setChecked(checked);
-    return c;
-}
-
-QToolButton* speedButton(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    return b;
-}
-
-QLineEdit* lineEdit(const QString& name, int maxLength, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
-    return e;
 }
 
 QString sizeText(const QVariant& v)
@@ -123,10 +93,8 @@ TSysFPPlk::TSysFPPlk(QWidget* parent)
 
     Pn_Left = makeLeftPanel();
 
-    Pn_Right = new QWidget(this);
-    Pn_Right->setObjectName(QStringLiteral("Pn_Right"));
-    Panel7 = new QWidget(Pn_Right);
-    Panel7->setObjectName(QStringLiteral("Panel7"));
+    Pn_Right = Named<QWidget>(QStringLiteral("Pn_Right"), this);
+    Panel7 = Named<QWidget>(QStringLiteral("Panel7"), Pn_Right);
     L_Aktual = linkLabel(QStringLiteral("L_Aktual"), QStringLiteral("Monitor"), Panel7);
     L_Aktual->hide(); // the update monitor opens from here once it is part of the program
     auto* strip = new QHBoxLayout(Panel7);
@@ -134,27 +102,23 @@ TSysFPPlk::TSysFPPlk(QWidget* parent)
     strip->addStretch(1);
     strip->addWidget(L_Aktual);
 
-    Pn_Top = new QWidget(Pn_Right);
-    Pn_Top->setObjectName(QStringLiteral("Pn_Top"));
-    L_PFirm = label(QStringLiteral("L_PFirm"), {}, Pn_Top);
-    L_PSyst = label(QStringLiteral("L_PSyst"), {}, Pn_Top);
+    Pn_Top = Named<QWidget>(QStringLiteral("Pn_Top"), Pn_Right);
+    L_PFirm = Named<QLabel>(QStringLiteral("L_PFirm"), Pn_Top);
+    L_PSyst = Named<QLabel>(QStringLiteral("L_PSyst"), Pn_Top);
     QFont bold = L_PSyst->font();
     bold.setBold(true);
     L_PSyst->setFont(bold);
-    L_POpc = label(QStringLiteral("L_POpc"), {}, Pn_Top);
+    L_POpc = Named<QLabel>(QStringLiteral("L_POpc"), Pn_Top);
     auto* props = new QHBoxLayout(Pn_Top);
     props->addWidget(L_PFirm);
     props->addWidget(L_PSyst);
     props->addWidget(L_POpc);
     props->addStretch(1);
 
-    Y_Ntbk = new QTabWidget(Pn_Right);
-    Y_Ntbk->setObjectName(QStringLiteral("Y_Ntbk"));
+    Y_Ntbk = Named<QTabWidget>(QStringLiteral("Y_Ntbk"), Pn_Right);
     FillWith(Y_Ntbk, QColor(0xEE, 0xEE, 0xEE));
-    TSh_Opis = new TNotePage(QStringLiteral("Rch_Opis"), QStringLiteral("LMDDBNavigator2"), Y_Ntbk);
-    TSh_Opis->setObjectName(QStringLiteral("TSh_Opis"));
-    TSh_todo = new TNotePage(QStringLiteral("Rch_Todo"), QStringLiteral("LMDDBNavigator1"), Y_Ntbk);
-    TSh_todo->setObjectName(QStringLiteral("TSh_todo"));
+    TSh_Opis = Named<TNotePage>(QStringLiteral("TSh_Opis"), QStringLiteral("Rch_Opis"), QStringLiteral("LMDDBNavigator2"), Y_Ntbk);
+    TSh_todo = Named<TNotePage>(QStringLiteral("TSh_todo"), QStringLiteral("Rch_Todo"), QStringLiteral("LMDDBNavigator1"), Y_Ntbk);
     TSh_todo->editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Y_Ntbk->addTab(makeMainPage(), QStringLiteral("Main"));
     Y_Ntbk->addTab(makeParamPage(), QStringLiteral(" Param "));
@@ -192,14 +156,12 @@ TSysFPPlk::~TSysFPPlk() = default;
 
 QWidget* TSysFPPlk::makeLeftPanel()
 {
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Pn_Left"));
+    auto* panel = Named<QWidget>(QStringLiteral("Pn_Left"), this);
 
     L_Todo = linkLabel(QStringLiteral("L_Todo"), QStringLiteral("ToDo"), panel);
     connect(L_Todo, &ClickableLabel::clicked, this, &TSysFPPlk::L_TodoClick);
 
-    VxT = new QTreeWidget(panel);
-    VxT->setObjectName(QStringLiteral("VxT"));
+    VxT = Named<QTreeWidget>(QStringLiteral("VxT"), panel);
     VxT->setColumnCount(1);
     VxT->setHeaderHidden(true);
     VxT->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -207,13 +169,12 @@ QWidget* TSysFPPlk::makeLeftPanel()
     connect(VxT, &QTreeWidget::itemClicked, this, &TSysFPPlk::VxTNodeClick);
     connect(VxT, &QTreeWidget::customContextMenuRequested, this, &TSysFPPlk::ppMenuPopup);
 
-    ppMenu = new QMenu(this);
-    ppMenu->setObjectName(QStringLiteral("ppMenu"));
+    ppMenu = Named<QMenu>(QStringLiteral("ppMenu"), this);
     WWyWaciwoci1 = ppMenu->addAction(QStringLiteral("Wł/Wył Właściwości"));
     WWyWaciwoci1->setObjectName(QStringLiteral("WWyWaciwoci1"));
     connect(WWyWaciwoci1, &QAction::triggered, this, &TSysFPPlk::WWyWaciwoci1Click);
 
-    L_Dat = label(QStringLiteral("L_Dat"), {}, panel);
+    L_Dat = Named<QLabel>(QStringLiteral("L_Dat"), panel);
     TextColour(L_Dat, Qt::gray);
 
     auto* layout = new QVBoxLayout(panel);
@@ -226,28 +187,26 @@ QWidget* TSysFPPlk::makeLeftPanel()
 
 QWidget* TSysFPPlk::makeMainPage()
 {
-    TSh_main = new QWidget(Y_Ntbk);
-    TSh_main->setObjectName(QStringLiteral("TSh_main"));
+    TSh_main = Named<QWidget>(QStringLiteral("TSh_main"), Y_Ntbk);
 
-    L_Info = label(QStringLiteral("L_Info"), QStringLiteral("Wybierz program i  opcję..."), TSh_main);
+    L_Info = Named<QLabel>(QStringLiteral("L_Info"), QStringLiteral("Wybierz program i  opcję..."), TSh_main);
     L_Info->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
     TextColour(L_Info, Qt::gray);
     L_Info->hide();
 
-    GBx_System = new QGroupBox(QStringLiteral(" Opcja Systemu   "), TSh_main);
-    GBx_System->setObjectName(QStringLiteral("GBx_System"));
+    GBx_System = Named<QGroupBox>(QStringLiteral("GBx_System"), QStringLiteral(" Opcja Systemu   "), TSh_main);
     QFont italic = GBx_System->font();
     italic.setItalic(true);
     GBx_System->setFont(italic);
-    L_Firm = label(QStringLiteral("L_Firm"), {}, GBx_System);
+    L_Firm = Named<QLabel>(QStringLiteral("L_Firm"), GBx_System);
     L_Firm->setFont(PixelFont(QStringLiteral("Times New Roman"), 22));
-    L_Syst = label(QStringLiteral("L_Syst"), {}, GBx_System);
+    L_Syst = Named<QLabel>(QStringLiteral("L_Syst"), GBx_System);
     QFont largest = PixelFont(QStringLiteral("Tahoma"), 30);
     largest.setBold(true);
     L_Syst->setFont(largest);
-    L_Opcja = label(QStringLiteral("L_Opcja"), {}, GBx_System);
+    L_Opcja = Named<QLabel>(QStringLiteral("L_Opcja"), GBx_System);
     L_Opcja->setFont(PixelFont(QStringLiteral("Tahoma"), 18));
-    L_Stat = label(QStringLiteral("L_Stat"), QStringLiteral("-----"), GBx_System);
+    L_Stat = Named<QLabel>(QStringLiteral("L_Stat"), QStringLiteral("-----"), GBx_System);
     auto* box = new QVBoxLayout(GBx_System);
     box->addWidget(L_Firm);
     box->addWidget(L_Syst);
@@ -255,17 +214,23 @@ QWidget* TSysFPPlk::makeMainPage()
     box->addWidget(L_Stat);
     GBx_System->hide();
 
-    Pn_Inst = new QWidget(TSh_main);
-    Pn_Inst->setObjectName(QStringLiteral("Pn_Inst"));
-    SBt_Inst = speedButton(QStringLiteral("SBt_Inst"), QStringLiteral("INSTALUJ"), Pn_Inst);
+    Pn_Inst = Named<QWidget>(QStringLiteral("Pn_Inst"), TSh_main);
+    SBt_Inst = Named<QToolButton>(QStringLiteral("SBt_Inst"), Pn_Inst);
+    SBt_Inst->setText(QStringLiteral("INSTALUJ"));
     SBt_Inst->setMinimumSize(140, 40);
-    Chx_dll = checkBox(QStringLiteral("Chx_dll"), QStringLiteral(" pobierz *.dll"), true, Pn_Inst);
+    Chx_dll = Named<QCheckBox>(QStringLiteral("Chx_dll"), QStringLiteral(" pobierz *.dll"), Pn_Inst);
+    Chx_dll->setChecked(true);
     Chx_dll->hide();
-    Chx_Prog = checkBox(QStringLiteral("Chx_Prog"), QStringLiteral(" pobierz pliki programu"), true, Pn_Inst);
-    Chx_Skrot = checkBox(QStringLiteral("Chx_Skrot"), QStringLiteral(" utwórz skrót"), true, Pn_Inst);
-    SBt_DLL = speedButton(QStringLiteral("SBt_DLL"), QStringLiteral("dlls"), Pn_Inst);
-    SBt_Progr = speedButton(QStringLiteral("SBt_Progr"), QStringLiteral("Progr"), Pn_Inst);
-    SBt_Skrot = speedButton(QStringLiteral("SBt_Skrot"), QStringLiteral("Skrót"), Pn_Inst);
+    Chx_Prog = Named<QCheckBox>(QStringLiteral("Chx_Prog"), QStringLiteral(" pobierz pliki programu"), Pn_Inst);
+    Chx_Prog->setChecked(true);
+    Chx_Skrot = Named<QCheckBox>(QStringLiteral("Chx_Skrot"), QStringLiteral(" utwórz skrót"), Pn_Inst);
+    Chx_Skrot->setChecked(true);
+    SBt_DLL = Named<QToolButton>(QStringLiteral("SBt_DLL"), Pn_Inst);
+    SBt_DLL->setText(QStringLiteral("dlls"));
+    SBt_Progr = Named<QToolButton>(QStringLiteral("SBt_Progr"), Pn_Inst);
+    SBt_Progr->setText(QStringLiteral("Progr"));
+    SBt_Skrot = Named<QToolButton>(QStringLiteral("SBt_Skrot"), Pn_Inst);
+    SBt_Skrot->setText(QStringLiteral("Skrót"));
     for (QToolButton* b : {SBt_DLL, SBt_Progr, SBt_Skrot})
         b->hide();
     connect(SBt_Inst, &QToolButton::clicked, this, &TSysFPPlk::SBt_InstClick);
@@ -287,8 +252,7 @@ QWidget* TSysFPPlk::makeMainPage()
     inst->addStretch(1);
     Pn_Inst->hide();
 
-    PBarM = new QProgressBar(TSh_main);
-    PBarM->setObjectName(QStringLiteral("PBarM"));
+    PBarM = Named<QProgressBar>(QStringLiteral("PBarM"), TSh_main);
     PBarM->setRange(0, 0); // marquee
     PBarM->setTextVisible(false);
     PBarM->setMaximumHeight(6);
@@ -305,16 +269,18 @@ QWidget* TSysFPPlk::makeMainPage()
 
 QWidget* TSysFPPlk::makeParamPage()
 {
-    LMDTabSheet1 = new QWidget(Y_Ntbk);
-    LMDTabSheet1->setObjectName(QStringLiteral("LMDTabSheet1"));
-    B_skrot = lineEdit(QStringLiteral("B_skrot"), 20, LMDTabSheet1);
-    B_Param = lineEdit(QStringLiteral("B_Param"), 50, LMDTabSheet1);
-    B_PlkExe = lineEdit(QStringLiteral("B_PlkExe"), 30, LMDTabSheet1);
-    B_Ikona = label(QStringLiteral("B_Ikona"), {}, LMDTabSheet1);
+    LMDTabSheet1 = Named<QWidget>(QStringLiteral("LMDTabSheet1"), Y_Ntbk);
+    B_skrot = Named<QLineEdit>(QStringLiteral("B_skrot"), LMDTabSheet1);
+    B_skrot->setMaxLength(20);
+    B_Param = Named<QLineEdit>(QStringLiteral("B_Param"), LMDTabSheet1);
+    B_Param->setMaxLength(50);
+    B_PlkExe = Named<QLineEdit>(QStringLiteral("B_PlkExe"), LMDTabSheet1);
+    B_PlkExe->setMaxLength(30);
+    B_Ikona = Named<QLabel>(QStringLiteral("B_Ikona"), LMDTabSheet1);
     B_Ikona->setMinimumSize(48, 48);
-    DBText1 = label(QStringLiteral("DBText1"), {}, LMDTabSheet1);
+    DBText1 = Named<QLabel>(QStringLiteral("DBText1"), LMDTabSheet1);
     TextColour(DBText1, Qt::gray);
-    Chx_Aktual = checkBox(QStringLiteral("Chx_Aktual"), QStringLiteral("  Aktualizacja progr."), false, LMDTabSheet1);
+    Chx_Aktual = Named<QCheckBox>(QStringLiteral("Chx_Aktual"), QStringLiteral("  Aktualizacja progr."), LMDTabSheet1);
     Navig = new TNavigator(QStringLiteral("Navig"), LMDTabSheet1);
 
     auto* form = new QFormLayout;
@@ -333,11 +299,9 @@ QWidget* TSysFPPlk::makeParamPage()
 
 QWidget* TSysFPPlk::makeFilesPage()
 {
-    TSh_pliki = new QWidget(Y_Ntbk);
-    TSh_pliki->setObjectName(QStringLiteral("TSh_pliki"));
+    TSh_pliki = Named<QWidget>(QStringLiteral("TSh_pliki"), Y_Ntbk);
 
-    XDBG_PLK = new QTableView(TSh_pliki);
-    XDBG_PLK->setObjectName(QStringLiteral("XDBG_PLK"));
+    XDBG_PLK = Named<QTableView>(QStringLiteral("XDBG_PLK"), TSh_pliki);
     XDBG_PLK->setEditTriggers(QAbstractItemView::NoEditTriggers);
     XDBG_PLK->setSelectionBehavior(QAbstractItemView::SelectRows);
     XDBG_PLK->verticalHeader()->hide();
@@ -355,12 +319,11 @@ QWidget* TSysFPPlk::makeFilesPage()
     DSQPlks_->setObjectName(QStringLiteral("DSQPlks_"));
     XDBG_PLK->setModel(DSQPlks_);
 
-    SBrPlk = new QWidget(TSh_pliki);
-    SBrPlk->setObjectName(QStringLiteral("SBrPlk"));
+    SBrPlk = Named<QWidget>(QStringLiteral("SBrPlk"), TSh_pliki);
     auto* bar = new QHBoxLayout(SBrPlk);
     bar->setContentsMargins(2, 1, 2, 1);
     for (int i = 0; i < 2; ++i) {
-        auto* panel = label(QStringLiteral("SBrPlk_%1").arg(i), {}, SBrPlk);
+        auto* panel = Named<QLabel>(QStringLiteral("SBrPlk_%1").arg(i), SBrPlk);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         SBrPlkPanels.append(panel);
         bar->addWidget(panel, 1);
@@ -398,11 +361,8 @@ void TSysFPPlk::Init_Console()
 
 void TSysFPPlk::CheckDlls(const std::function<void()>& beforeCheck)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([this] {
-        QGuiApplication::restoreOverrideCursor();
-        L_Stat->hide();
-    });
+    BusyCursor busy;
+    const auto hideStatus = qScopeGuard([this] { L_Stat->hide(); });
     QCoreApplication::processEvents();
     Intern = UnvFDM->IsPing();
     beforeCheck();
@@ -488,7 +448,7 @@ void TSysFPPlk::VxTNodeClick(QTreeWidgetItem* item)
     GBx_System->show();
     Pn_Inst->show();
     L_Info->hide();
-    OpenSql(QSys_, QStringLiteral("Select * From  env.\"STMS0000\" Where id=") + IntText(node.rec.Id));
+    OpenSql(QSys_, OptionSql(node.rec.Id));
     ShowOption();
     if (QSys_.isOpen()) {
         ShCutNaz = FieldStr(QSys_, QStringLiteral("skrnaz"));
@@ -590,7 +550,7 @@ void TSysFPPlk::LMDDBNavigator1NavBtnClick() { TSh_todo->editor->moveCursor(QTex
 
 void TSysFPPlk::L_TodoClick()
 {
-    OpenSql(QSys_, QStringLiteral("Select * From  env.\"STMS0000\" "));
+    OpenSql(QSys_, AllOptionsSql());
     UnvFMemq->Init_Modul(QStringLiteral("Courier New"), 8);
     for (const QString& line : TodoListingLines(QSys_))
         UnvFMemq->Dod_Info(line);

@@ -1,5 +1,6 @@
 #include "Unv_Memq.h"
 
+#include "NamedWidget.h"
 #include "Prompter.h"
 #include "TextPrinting.h"
 #include "WidgetLook.h"
@@ -19,19 +20,6 @@
 
 TUnvFMemq* UnvFMemq = nullptr;
 
-namespace {
-QToolButton* speedButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumWidth(80);
-    return b;
-}
-}
-
 TUnvFMemq::TUnvFMemq(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("UnvFMemq"));
@@ -39,8 +27,7 @@ TUnvFMemq::TUnvFMemq(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("INFORMACJA "));
     FillWith(this, Qt::white);
 
-    Mm1 = new QPlainTextEdit(this);
-    Mm1->setObjectName(QStringLiteral("Mm1"));
+    Mm1 = Named<QPlainTextEdit>(QStringLiteral("Mm1"), this);
     Mm1->setFrameStyle(QFrame::NoFrame);
     Mm1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Mm1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -50,16 +37,22 @@ TUnvFMemq::TUnvFMemq(QWidget* parent) : QDialog(parent)
     f.setPointSize(8);
     Mm1->setFont(f);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1 = Named<QWidget>(QStringLiteral("Panel1"), this);
     Panel1->setFixedHeight(41);
     FillWith(Panel1, QColor(0xF0, 0xF3, 0xF9));
-    SBt_Zamk = speedButton(QStringLiteral("SBt_Zamk"), QStringLiteral("Zamknij"), Panel1);
-    B_SBt_Drk = speedButton(QStringLiteral("B_SBt_Drk"), QStringLiteral("d&Rukuj"), Panel1);
-    Btn_Schow = new QPushButton(QStringLiteral("do Schowka"), Panel1);
-    Btn_Schow->setObjectName(QStringLiteral("Btn_Schow"));
+    SBt_Zamk = Named<QToolButton>(QStringLiteral("SBt_Zamk"), Panel1);
+    SBt_Zamk->setText(QStringLiteral("Zamknij"));
+    B_SBt_Drk = Named<QToolButton>(QStringLiteral("B_SBt_Drk"), Panel1);
+    B_SBt_Drk->setText(QStringLiteral("d&Rukuj"));
+    Btn_Schow = Named<QPushButton>(QStringLiteral("Btn_Schow"), QStringLiteral("do Schowka"), Panel1);
     Btn_Schow->setAutoDefault(false);
-    SBt_Stop = speedButton(QStringLiteral("SBt_Stop"), QStringLiteral("Stop"), Panel1);
+    SBt_Stop = Named<QToolButton>(QStringLiteral("SBt_Stop"), Panel1);
+    SBt_Stop->setText(QStringLiteral("Stop"));
+    for (QToolButton* b : {SBt_Zamk, B_SBt_Drk, SBt_Stop}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(80);
+    }
 
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(8, 6, 8, 6);

@@ -1,6 +1,7 @@
 #include "Unv_OPas.h"
 
 #include "DhExch.h"
+#include "NamedWidget.h"
 #include "PassCode.h"
 #include "Platform.h"
 #include "Prompter.h"
@@ -19,17 +20,6 @@
 
 TUnvFOPas* UnvFOPas = nullptr;
 
-namespace {
-QToolButton* toolButton(const QString& name, QStyle::StandardPixmap icon, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
-}
-}
-
 TUnvFOPas::TUnvFOPas(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint)
@@ -39,23 +29,24 @@ TUnvFOPas::TUnvFOPas(QWidget* parent)
     setWindowTitle(QStringLiteral("IDENTYFIKACJA*"));
     FillWith(this, QColor(0xF0, 0xF0, 0xF0));
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = Named<QLabel>(QStringLiteral("Image1"), this);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
 
-    Ed_Pass = new QLineEdit(this);
-    Ed_Pass->setObjectName(QStringLiteral("Ed_Pass"));
+    Ed_Pass = Named<QLineEdit>(QStringLiteral("Ed_Pass"), this);
     Ed_Pass->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     Ed_Pass->installEventFilter(this);
     auto* label = new QLabel(QStringLiteral("Hasło : "), this);
     label->setBuddy(Ed_Pass);
 
-    B_TBr_EEnd = new QToolBar(this);
-    B_TBr_EEnd->setObjectName(QStringLiteral("B_TBr_EEnd"));
-    B_TB_Anl = toolButton(QStringLiteral("B_TB_Anl"), QStyle::SP_DialogCancelButton, B_TBr_EEnd);
-    B_TB_End = toolButton(QStringLiteral("B_TB_End"), QStyle::SP_DialogOkButton, B_TBr_EEnd);
-    B_TBr_EEnd->addWidget(B_TB_Anl);
-    B_TBr_EEnd->addWidget(B_TB_End);
+    B_TBr_EEnd = Named<QToolBar>(QStringLiteral("B_TBr_EEnd"), this);
+    B_TB_Anl = Named<QToolButton>(QStringLiteral("B_TB_Anl"), B_TBr_EEnd);
+    B_TB_Anl->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    B_TB_End = Named<QToolButton>(QStringLiteral("B_TB_End"), B_TBr_EEnd);
+    B_TB_End->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    for (QToolButton* b : {B_TB_Anl, B_TB_End}) {
+        b->setFocusPolicy(Qt::TabFocus);
+        B_TBr_EEnd->addWidget(b);
+    }
     // Enter in the edit moves on to the tool bar, its accept button first.
     setTabOrder(Ed_Pass, B_TB_End);
     setTabOrder(B_TB_End, B_TB_Anl);

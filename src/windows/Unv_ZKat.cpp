@@ -1,5 +1,6 @@
 #include "Unv_ZKat.h"
 
+#include "NamedWidget.h"
 #include "TextRoutines.h"
 #include "WidgetLook.h"
 
@@ -17,17 +18,6 @@
 
 TUnvFZKat* UnvFZKat = nullptr;
 
-namespace {
-QToolButton* imageButton(const QString& name, QStyle::StandardPixmap icon, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setAutoRaise(true);
-    return b;
-}
-}
-
 TUnvFZKat::TUnvFZKat(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
@@ -36,8 +26,7 @@ TUnvFZKat::TUnvFZKat(QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Zmień katalog"));
 
-    DriveComboBox1 = new QComboBox(this);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1 = Named<QComboBox>(QStringLiteral("DriveComboBox1"), this);
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady())
             DriveComboBox1->addItem(QDir::toNativeSeparators(volume.rootPath()), volume.rootPath());
@@ -47,8 +36,7 @@ TUnvFZKat::TUnvFZKat(QWidget* parent)
     m_model->setFilter(QDir::Dirs | QDir::Drives | QDir::Hidden | QDir::NoDotAndDotDot);
     m_model->setRootPath(QDir::rootPath());
 
-    DirLBx1 = new QTreeView(this);
-    DirLBx1->setObjectName(QStringLiteral("DirLBx1"));
+    DirLBx1 = Named<QTreeView>(QStringLiteral("DirLBx1"), this);
     DirLBx1->setModel(m_model);
     DirLBx1->setHeaderHidden(true);
     for (int column = 1; column < m_model->columnCount(); ++column)
@@ -57,8 +45,12 @@ TUnvFZKat::TUnvFZKat(QWidget* parent)
     DirLBx1->setUniformRowHeights(true);
     DirLBx1->setStyleSheet(QStringLiteral("QTreeView::item { height: 18px; }"));
 
-    B_SB_Anl = imageButton(QStringLiteral("B_SB_Anl"), QStyle::SP_DialogCancelButton, this);
-    B_SB_End = imageButton(QStringLiteral("B_SB_End"), QStyle::SP_DialogOkButton, this);
+    B_SB_Anl = Named<QToolButton>(QStringLiteral("B_SB_Anl"), this);
+    B_SB_Anl->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    B_SB_End = Named<QToolButton>(QStringLiteral("B_SB_End"), this);
+    B_SB_End->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    for (QToolButton* b : {B_SB_Anl, B_SB_End})
+        b->setAutoRaise(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -2,11 +2,13 @@
 #include "DhExch.h"
 #include "Sys_Strt.h"
 #include "TestSeams.h"
+#include "Unv_DM.h"
 #include "Unv_OPas.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -121,15 +123,35 @@ private slots:
         }
     }
 
-    // "Update" with a refused password stays silent and keeps the program running.
-    void updateRefusedStaysSilent()
+    void updatePassword_data()
     {
-        answerDialog(QStringLiteral("nope"), Qt::Key_End);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("right password") << QStringLiteral("demo5100") << int(Qt::Key_End) << false;
+        QTest::newRow("wrong password") << QStringLiteral("nope") << int(Qt::Key_End) << true;
+        QTest::newRow("cancelled") << QStringLiteral("demo5100") << int(Qt::Key_Escape) << true;
+    }
+
+    // "Update" goes on only with the password: with the program file handed to the updater
+    // (ExitForUpdate) the start screen then closes; refused or cancelled, nothing is shown and
+    // the screen stays.
+    void updatePassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(bool, refused);
+        ExitForUpdate = true;
+        const auto restore = qScopeGuard([] {
+            ExitForUpdate = false;
+            SysFStrt->show();
+        });
+        answerDialog(typed, Qt::Key(key));
         QTest::mouseClick(SysFStrt->Label3, Qt::LeftButton);
         QVERIFY(dialogShown);
         QVERIFY(seams->prompter.texts().isEmpty());
         QVERIFY(seams->platform.halts.isEmpty());
-        QVERIFY(SysFStrt->isVisible());
+        QCOMPARE(SysFStrt->isVisible(), refused);
     }
 
     // Ctrl+Shift with Scroll Lock on skips the dialog.
@@ -149,6 +171,26 @@ private slots:
     {
         QTest::mouseClick(SysFStrt->Pn_Wyj, Qt::LeftButton);
         QCOMPARE(seams->platform.halts, QList<int>{0});
+    }
+
+    // Catalogue settings libpq refuses stop the start: one message naming the variable and none of
+    // its value, and no window made.
+    void refusedCatalogueSettingsStopTheStart()
+    {
+        DestroyWindows();
+        qputenv("KOR5100_CATALOGUE", "host=db password='secret");
+        const auto restart = qScopeGuard([] {
+            qunsetenv("KOR5100_CATALOGUE");
+            CreateWindows();
+            SysFStrt->show();
+        });
+        QVERIFY(!CreateWindows());
+        const QStringList texts = seams->prompter.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("KOR5100_CATALOGUE")), qPrintable(texts.first()));
+        QVERIFY(!texts.first().contains(QStringLiteral("secret")));
+        QCOMPARE(SysFStrt, static_cast<TSysFStrt*>(nullptr));
+        QCOMPARE(UnvFDM, static_cast<TUnvFDM*>(nullptr));
     }
 };
 

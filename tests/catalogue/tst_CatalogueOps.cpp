@@ -3,6 +3,7 @@
 // store, the "<prg>" token, directory rows, parameter files.
 
 #include "CatalogueOps.h"
+#include "CatalogueToString.h"
 #include "FileError.h"
 #include "DhExch.h"
 #include "PgConnection.h"
@@ -117,6 +118,8 @@ private slots:
         QCOMPARE(OptionReleaseSql(s),
                  QStringLiteral("Select akt,versd From env.\"STMS0000\"  Where (firsmb='ABC') and (syssmb='KSG') and (opcsmb='STD')"));
         QCOMPARE(OptionTreeSql(), QStringLiteral("Select * From env.\"STMS0000\" Order by firm,syst,opcja,id"));
+        QCOMPARE(OptionSql(7), QStringLiteral("Select * From  env.\"STMS0000\" Where id=7"));
+        QCOMPARE(AllOptionsSql(), QStringLiteral("Select * From  env.\"STMS0000\" "));
         QCOMPARE(OptionFilesSql(7), QStringLiteral("Select id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz,stms_id,wyr From  "
                                                    "env.\"PLKS0000\" Where stms_id=7 Order by lpk"));
         QCOMPARE(BodySql(42), QStringLiteral("Select id,body From env.\"PLKS0000\" Where id=42"));

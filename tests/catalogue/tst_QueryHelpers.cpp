@@ -12,6 +12,7 @@
 #include "TestSeams.h"
 #include "TextRoutines.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -221,12 +222,12 @@ private slots:
     void braceRewriteOff()
     {
         BraceRewrite = false;
+        const auto restore = qScopeGuard([] { BraceRewrite = true; });
         DbKindGuard guard;
         DbKind = bzSQ;
         Dataset q(con.get());
         QCOMPARE(OpenSql(q, QStringLiteral("Select {siz} From ") + Plks), 0);
         QVERIFY(LastOpFailed);
-        BraceRewrite = true;
     }
 
     // ---- SelectStr

@@ -4,15 +4,17 @@
 // within seconds: an unreachable server, a server that never answers, a refused login, a missing
 // table, with the message shown and never a credential in it.
 
-#include "AccessSettings.h"
 #include "BusyCursor.h"
+#include "DbError.h"
 #include "DhExch.h"
+#include "ExpectError.h"
 #include "PgFixture.h"
 #include "QueryFactory.h"
 #include "TestSeams.h"
 #include "Unv_DM.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -25,6 +27,33 @@
 namespace {
 
 const char* Secret = "Tajne-Haslo-5100";
+
+// The built-in values as configured, in plain (the program has them only scrambled).
+const QString Server = QString::fromUtf8(BUILT_IN_CATALOGUE_SERVER);
+const QString Database = QString::fromUtf8(BUILT_IN_CATALOGUE_DATABASE);
+const QString Port = QString::fromUtf8(BUILT_IN_CATALOGUE_PORT);
+const QString User = QString::fromUtf8(BUILT_IN_CATALOGUE_USER);
+const QString Password = QString::fromUtf8(BUILT_IN_CATALOGUE_PASSWORD);
+
+using Parameters = PgConnection::Parameters;
+
+// ZConN's parameters for these values of host, dbname, port, user and password followed by extra:
+// "DriverID=PG" first, every empty value left out.
+Parameters expectedParameters(const QString& host, const QString& dbname, const QString& port, const QString& user,
+                              const QString& password, const Parameters& extra = {})
+{
+    Parameters p{{QStringLiteral("DriverID"), QStringLiteral("PG")}};
+    const Parameters named{{QStringLiteral("host"), host},
+                           {QStringLiteral("dbname"), dbname},
+                           {QStringLiteral("port"), port},
+                           {QStringLiteral("user"), user},
+                           {QStringLiteral("password"), password}};
+    for (const auto& kv : named + extra) {
+        if (!kv.second.isEmpty())
+            p.append(kv);
+    }
+    return p;
+}
 
 // A TCP socket on 127.0.0.1 with a port the kernel chose. listening: connections are accepted by
 // the kernel but nobody ever answers (a stalled server); otherwise the port is closed again at
@@ -148,22 +177,86 @@ private slots:
         dm.reset();
         qunsetenv("KOR5100_CATALOGUE");
         TUnvFDM module;
-        const PgConnection::Parameters p = module.ZConN.parameters();
-        QVERIFY(!p.isEmpty());
-        QCOMPARE(p.first(), (QPair<QString, QString>(QStringLiteral("DriverID"), QStringLiteral("PG"))));
-        QCOMPARE(p.mid(1), MergeConnParams(BuiltInCatalogueParams(), {}));
+        QCOMPARE(module.ZConN.parameters(), expectedParameters(Server, Database, Port, User, Password));
         QVERIFY(!module.ZConN.isOpen());
         QVERIFY(module.ZConFa.parameters().isEmpty());
-        QCOMPARE(module.ZConL.parameters(), p);
+        for (const PgConnection* spare : {&module.ZConL, &module.ZConE, &module.ZConI, &module.ZConK})
+            QCOMPARE(spare->parameters(), module.ZConN.parameters());
     }
 
-    void environmentParameters()
+    // KOR5100_CATALOGUE as libpq reads it: each key it gives replaces the built-in one, keys it
+    // adds follow in libpq's order, an empty value drops the key.
+    void settings_data()
     {
-        const PgConnection::Parameters p = dm->ZConN.parameters();
-        QCOMPARE(ParamValue(p, QStringLiteral("dbname")), pg->databaseName());
-        QCOMPARE(ParamValue(p, QStringLiteral("host")), QString());
-        QCOMPARE(ParamValue(p, QStringLiteral("password")), QString());
-        QVERIFY(!dm->ZConN.isOpen()); // DataModuleCreate does not connect
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<Parameters>("expected");
+        QTest::newRow("keywords: blanks, quotes, several hosts")
+            << QStringLiteral("host = db1,db2  dbname='kadry 2\\'24' port=5433")
+            << expectedParameters(QStringLiteral("db1,db2"), QStringLiteral("kadry 2'24"), QStringLiteral("5433"), User,
+                                  Password);
+        QTest::newRow("added keys") << QStringLiteral("sslmode=require connect_timeout=2")
+                                    << expectedParameters(Server, Database, Port, User, Password,
+                                                          {{QStringLiteral("connect_timeout"), QStringLiteral("2")},
+                                                           {QStringLiteral("sslmode"), QStringLiteral("require")}});
+        QTest::newRow("empty values drop built-in keys")
+            << QStringLiteral("host='' port='' user='' password='' dbname=x")
+            << expectedParameters({}, QStringLiteral("x"), {}, {}, {});
+        QTest::newRow("URI: password with # in the query") << QStringLiteral("postgresql://db/kor?password=a#b")
+                                                           << expectedParameters(QStringLiteral("db"), QStringLiteral("kor"),
+                                                                                 Port, User, QStringLiteral("a#b"));
+        QTest::newRow("URI: password with # before the host")
+            << QStringLiteral("postgresql://kor:p#ss@db/kor5100")
+            << expectedParameters(QStringLiteral("db"), QStringLiteral("kor5100"), Port, QStringLiteral("kor"),
+                                  QStringLiteral("p#ss"));
+        QTest::newRow("URI: user with ?") << QStringLiteral("postgresql://us?er@db/kor5100")
+                                          << expectedParameters(QStringLiteral("db"), QStringLiteral("kor5100"), Port,
+                                                                QStringLiteral("us?er"), Password);
+        QTest::newRow("URI: socket folder") << QStringLiteral("postgresql:///kor5100?host=%2Fvar%2Frun%2Fpostgresql")
+                                            << expectedParameters(QStringLiteral("/var/run/postgresql"),
+                                                                  QStringLiteral("kor5100"), Port, User, Password);
+        QTest::newRow("URI: several hosts and ports")
+            << QStringLiteral("postgresql://db1:5433,db2:5434/kor")
+            << expectedParameters(QStringLiteral("db1,db2"), QStringLiteral("kor"), QStringLiteral("5433,5434"), User,
+                                  Password);
+        QTest::newRow("URI: several hosts, no ports") << QStringLiteral("postgresql://db1,db2/kor")
+                                                      << expectedParameters(QStringLiteral("db1,db2"), QStringLiteral("kor"),
+                                                                            QStringLiteral(","), User, Password);
+        QTest::newRow("URI: encoded parts, added key")
+            << QStringLiteral("postgresql://jan:tajne%20has%C5%82o@db.local:5433/katalog?sslmode=require")
+            << expectedParameters(QStringLiteral("db.local"), QStringLiteral("katalog"), QStringLiteral("5433"),
+                                  QStringLiteral("jan"), QStringLiteral("tajne hasło"),
+                                  {{QStringLiteral("sslmode"), QStringLiteral("require")}});
+    }
+    void settings()
+    {
+        QFETCH(QString, env);
+        QFETCH(Parameters, expected);
+        recreate(env);
+        QCOMPARE(dm->ZConN.parameters(), expected);
+        QVERIFY(!dm->ZConN.isOpen()); // making the module does not connect
+    }
+
+    // A text libpq refuses stops the start: no module, and a message that names the variable
+    // but repeats nothing of its value.
+    void refusedSettings_data()
+    {
+        QTest::addColumn<QString>("env");
+        QTest::newRow("unterminated quote") << QStringLiteral("dbname='unterminated ") + QLatin1String(Secret);
+        QTest::newRow("no =") << QStringLiteral("host=h ") + QLatin1String(Secret);
+        QTest::newRow("unknown keyword") << QLatin1String(Secret) + QStringLiteral("=1");
+        QTest::newRow("unknown URI parameter") << QStringLiteral("postgresql://h/d?") + QLatin1String(Secret) + QStringLiteral("=1");
+    }
+    void refusedSettings()
+    {
+        QFETCH(QString, env);
+        dm.reset();
+        qputenv("KOR5100_CATALOGUE", env.toUtf8());
+        const auto restore = qScopeGuard([this] { recreate(fixtureSettings()); });
+        const auto e = Thrown<EDatabaseError>([&] { TUnvFDM module; });
+        QVERIFY2(e, "the data module was made");
+        QVERIFY2(e->message().contains(QStringLiteral("KOR5100_CATALOGUE")), qPrintable(e->message()));
+        QVERIFY(!e->message().contains(QLatin1String(Secret)));
+        QCOMPARE(UnvFDM, static_cast<TUnvFDM*>(nullptr));
     }
 
     void pingOpenClose()
@@ -177,8 +270,7 @@ private slots:
         QVERIFY(dm->Open_Envir());
         QVERIFY(dm->ZConN.isOpen());
         QVERIFY(dm->Open_Envir());
-        dm->DataModuleDestroy();
-        QVERIFY(!dm->ZConN.isOpen());
+        QVERIFY(dm->ZConN.isOpen());
         QVERIFY(shown().texts().isEmpty());
     }
 
@@ -365,14 +457,6 @@ private slots:
         QCOMPARE(shown().texts().at(0), QStringLiteral("Exception class name = EPgError"));
         QVERIFY(messagesHold(QStringLiteral("kt_no_such_user_5100")));
         QVERIFY(!messagesHold(QLatin1String(Secret)));
-    }
-
-    void malformedSettingsKeepBuiltIn()
-    {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("KOR5100_CATALOGUE")));
-        recreate(QStringLiteral("dbname='unterminated ") + QLatin1String(Secret));
-        const PgConnection::Parameters p = dm->ZConN.parameters();
-        QCOMPARE(p.mid(1), MergeConnParams(BuiltInCatalogueParams(), {}));
     }
 };
 

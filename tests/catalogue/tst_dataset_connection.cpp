@@ -2,6 +2,7 @@
 // and that no password ever reaches an error text.
 
 #include "DbError.h"
+#include "ExpectError.h"
 #include "PgConnection.h"
 #include "PgFixture.h"
 
@@ -91,28 +92,47 @@ private slots:
         QCOMPARE(c.query(QStringLiteral("show client_encoding")).rows.at(0).at(0).toString(), QStringLiteral("UTF8"));
     }
 
+    // libpq's own reading, in libpq's order of keywords; a key given empty is kept.
+    void connectionString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<PgConnection::Parameters>("expected");
+        QTest::newRow("keywords") << QStringLiteral("host=h1 port=6543 dbname='a b' user=u password=%1").arg(kSecret)
+                                  << PgConnection::Parameters{{u"user"_s, u"u"_s},
+                                                              {u"password"_s, kSecret},
+                                                              {u"dbname"_s, u"a b"_s},
+                                                              {u"host"_s, u"h1"_s},
+                                                              {u"port"_s, u"6543"_s}};
+        QTest::newRow("empty value kept") << QStringLiteral("host='' dbname=d")
+                                          << PgConnection::Parameters{{u"dbname"_s, u"d"_s}, {u"host"_s, QString()}};
+        QTest::newRow("URI") << QStringLiteral("postgresql://u@h2:7000/db")
+                             << PgConnection::Parameters{{u"user"_s, u"u"_s},
+                                                         {u"dbname"_s, u"db"_s},
+                                                         {u"host"_s, u"h2"_s},
+                                                         {u"port"_s, u"7000"_s}};
+    }
     void connectionString()
     {
-        const PgConnection::Parameters p =
-            PgConnection::parseConnectionString(QStringLiteral("host=h1 port=6543 dbname='a b' user=u password=%1").arg(kSecret));
-        QVERIFY(p.contains(qMakePair(QStringLiteral("host"), QStringLiteral("h1"))));
-        QVERIFY(p.contains(qMakePair(QStringLiteral("dbname"), QStringLiteral("a b"))));
-        QVERIFY(p.contains(qMakePair(QStringLiteral("password"), kSecret)));
-        const PgConnection::Parameters uri = PgConnection::parseConnectionString(QStringLiteral("postgresql://u@h2:7000/db"));
-        QVERIFY(uri.contains(qMakePair(QStringLiteral("port"), QStringLiteral("7000"))));
-        try {
-            PgConnection::parseConnectionString(QStringLiteral("host=h password='%1").arg(kSecret));
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-            QCOMPARE(e.message(), QStringLiteral("invalid connection string"));
-        }
-        try {
-            PgConnection::parseConnectionString(QStringLiteral("host=h %1").arg(kSecret));
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QVERIFY(!e.message().contains(kSecret));
-        }
+        QFETCH(QString, text);
+        QFETCH(PgConnection::Parameters, expected);
+        QCOMPARE(PgConnection::parseConnectionString(text), expected);
+    }
+
+    // A text libpq refuses: one message, whatever the fault, with nothing of the text in it.
+    void malformedConnectionString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unterminated quote") << QStringLiteral("host=h password='%1").arg(kSecret);
+        QTest::newRow("no =") << QStringLiteral("host=h %1").arg(kSecret);
+        QTest::newRow("unknown URI parameter") << QStringLiteral("postgresql://h/d?%1=1").arg(kSecret);
+    }
+    void malformedConnectionString()
+    {
+        QFETCH(QString, text);
+        const auto e = Thrown<EDatabaseError>([&] { PgConnection::parseConnectionString(text); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EPgError"));
+        QCOMPARE(e->message(), QStringLiteral("invalid connection string"));
     }
 
     void closedPortFailsCleanly()
@@ -120,15 +140,12 @@ private slots:
         PgConnection c({{u"host"_s, u"127.0.0.1"_s}, {u"port"_s, closedPort()}, {u"dbname"_s, u"x"_s}, {u"user"_s, u"u"_s}, {u"password"_s, kSecret}});
         QElapsedTimer t;
         t.start();
-        try {
-            c.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-            QVERIFY(!e.message().isEmpty());
-            QVERIFY2(!e.message().contains(kSecret), qPrintable(e.message()));
-            QVERIFY2(!QString::fromUtf8(e.what()).contains(kSecret), e.what());
-        }
+        const auto e = Thrown<EDatabaseError>([&] { c.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EPgError"));
+        QVERIFY(!e->message().isEmpty());
+        QVERIFY2(!e->message().contains(kSecret), qPrintable(e->message()));
+        QVERIFY2(!QString::fromUtf8(e->what()).contains(kSecret), e->what());
         QVERIFY(t.elapsed() < 6000);
         QVERIFY(!c.isOpen());
         QVERIFY(!c.ping());
@@ -146,12 +163,9 @@ private slots:
         QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!c.isOpen());
         t.restart();
-        try {
-            c.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QVERIFY(!e.message().contains(kSecret));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { c.open(); });
+        QVERIFY2(e, "no exception");
+        QVERIFY(!e->message().contains(kSecret));
         QVERIFY(t.elapsed() < 8000);
         // a time-out of the caller's
         c.setParameter(QStringLiteral("connect_timeout"), QStringLiteral("2"));
@@ -177,14 +191,11 @@ private slots:
         c.setParameter(QStringLiteral("connect_timeout"), QStringLiteral("2"));
         QElapsedTimer t;
         t.start();
-        try {
-            c.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-            QVERIFY2(e.message().contains(QStringLiteral("timeout")), qPrintable(e.message()));
-            QVERIFY(!e.message().contains(kSecret));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { c.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EPgError"));
+        QVERIFY2(e->message().contains(QStringLiteral("timeout")), qPrintable(e->message()));
+        QVERIFY(!e->message().contains(kSecret));
         QVERIFY2(t.elapsed() >= 1500 && t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         // the default time-out is 5 s
         c.setParameter(QStringLiteral("connect_timeout"), QString());
@@ -224,13 +235,10 @@ private slots:
     {
         PgConnection c(PgConnection::Parameters{{u"dbname"_s, u"kt_no_such_database"_s}});
         QVERIFY(!c.ping());
-        try {
-            c.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-            QVERIFY2(e.message().contains(QStringLiteral("kt_no_such_database")), qPrintable(e.message()));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { c.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EPgError"));
+        QVERIFY2(e->message().contains(QStringLiteral("kt_no_such_database")), qPrintable(e->message()));
     }
 };
 

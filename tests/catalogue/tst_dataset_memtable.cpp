@@ -1,6 +1,8 @@
 // The in-memory table: fields, rows, states, conversions and ordering by an index.
 
+#include "CatalogueToString.h"
 #include "DbError.h"
+#include "ExpectError.h"
 #include "MemTable.h"
 
 #include <QTest>
@@ -58,12 +60,9 @@ private slots:
         QCOMPARE(t.fieldByName(u"data"_s).asString(), QStringLiteral("2023-01-02 03:04:05"));
         t.first();
         QVERIFY(t.fieldByName(u"data"_s).isNull());
-        try {
-            t.fieldByName(u"nope"_s);
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.message(), QStringLiteral("MPl_: Field 'nope' not found"));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { t.fieldByName(u"nope"_s); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->message(), QStringLiteral("MPl_: Field 'nope' not found"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.addField(QStringLiteral("x"), FieldType::Text)); // open
     }
 

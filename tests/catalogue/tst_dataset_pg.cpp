@@ -1,8 +1,10 @@
 // Dataset on a real PostgreSQL database: types, NULLs, errors, editing, refresh, locate, delete,
 // transactions, exact round trips of awkward texts through bind parameters.
 
+#include "CatalogueToString.h"
 #include "Dataset.h"
 #include "DbError.h"
+#include "ExpectError.h"
 #include "PgConnection.h"
 #include "PgFixture.h"
 #include "Transaction.h"
@@ -132,13 +134,10 @@ private slots:
         Dataset q(con.get(), QStringLiteral("QPlks_"));
         q.setSql(QStringLiteral("select id from env.\"PLKS0000\""));
         q.open();
-        try {
-            q.fieldByName(u"nope"_s);
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
-            QCOMPARE(e.message(), QStringLiteral("QPlks_: Field 'nope' not found"));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { q.fieldByName(u"nope"_s); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EDatabaseError"));
+        QCOMPARE(e->message(), QStringLiteral("QPlks_: Field 'nope' not found"));
     }
 
     void statementErrors_data()
@@ -157,14 +156,11 @@ private slots:
         QFETCH(QString, sqlState);
         Dataset q(con.get());
         q.setSql(statement);
-        try {
-            q.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-            QCOMPARE(e.sqlState(), sqlState);
-            QVERIFY(!e.message().isEmpty());
-        }
+        const auto e = Thrown<EDatabaseError>([&] { q.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EPgError"));
+        QCOMPARE(e->sqlState(), sqlState);
+        QVERIFY(!e->message().isEmpty());
         QVERIFY(!q.isOpen());
         QVERIFY(q.eof());
         QCOMPARE(q.recordCount(), 0);
@@ -179,13 +175,10 @@ private slots:
     {
         Dataset q(nullptr, QStringLiteral("Q6"));
         q.setSql(QStringLiteral("select 1"));
-        try {
-            q.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
-            QCOMPARE(e.message(), QStringLiteral("Q6: Connection is not defined"));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { q.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EDatabaseError"));
+        QCOMPARE(e->message(), QStringLiteral("Q6: Connection is not defined"));
         QVERIFY(!q.isOpen());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.execSql());
     }
@@ -309,12 +302,9 @@ private slots:
         sql(QStringLiteral("delete from env.\"PLKS0000\" where id=%1").arg(id));
         q.edit();
         q.fieldByName(u"siz"_s).setInteger(1);
-        try {
-            q.post();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QVERIFY(e.message().contains(QStringLiteral("Record not found")));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { q.post(); });
+        QVERIFY2(e, "no exception");
+        QVERIFY(e->message().contains(QStringLiteral("Record not found")));
         QCOMPARE(q.state(), DataSetState::Edit);
         q.cancel();
         QCOMPARE(q.fieldByName(u"siz"_s).asInteger(), 20);
@@ -474,14 +464,13 @@ private slots:
                 Transaction inner(*con); // a savepoint
                 con->execute(QStringLiteral("insert into env.\"PLKS0000\" (naz) values ('inner')"));
             }
-            try {
+            const auto e = Thrown<EDatabaseError>([&] {
                 Transaction failing(*con);
                 con->execute(QStringLiteral("insert into env.\"PLKS0000\" (id) values (NULL)")); // not null
                 failing.commit();
-                QFAIL("no exception");
-            } catch (const EDatabaseError& e) {
-                QCOMPARE(e.className(), QStringLiteral("EPgError"));
-            }
+            });
+            QVERIFY2(e, "no exception");
+            QCOMPARE(e->className(), QStringLiteral("EPgError"));
             tx.commit();
         }
         QCOMPARE(pg->scalar(QStringLiteral("select string_agg(naz, ',') from env.\"PLKS0000\" where naz in ('kept','inner')")),
@@ -519,12 +508,9 @@ private slots:
         QVERIFY(pg->terminateSessions() >= 1);
         Dataset q(&c);
         q.setSql(QStringLiteral("select count(*) as n from env.\"PLKS0000\""));
-        try {
-            q.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-        }
+        const auto e = Thrown<EDatabaseError>([&] { q.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("EPgError"));
         QVERIFY(!c.isOpen());
         q.open(); // connects again by itself
         QCOMPARE(q.fieldByName(u"n"_s).asInteger(), 4);

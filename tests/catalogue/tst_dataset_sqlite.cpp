@@ -1,7 +1,9 @@
 // Dataset on real SQLite files: the comparison store's interface is the same as the catalogue's.
 
+#include "CatalogueToString.h"
 #include "Dataset.h"
 #include "DbError.h"
+#include "ExpectError.h"
 #include "SqliteConnection.h"
 #include "Transaction.h"
 
@@ -88,13 +90,10 @@ private slots:
         QFETCH(QString, statement);
         Dataset q(con.get());
         q.setSql(statement);
-        try {
-            q.open();
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("ESQLiteError"));
-            QVERIFY(!e.message().isEmpty());
-        }
+        const auto e = Thrown<EDatabaseError>([&] { q.open(); });
+        QVERIFY2(e, "no exception");
+        QCOMPARE(e->className(), QStringLiteral("ESQLiteError"));
+        QVERIFY(!e->message().isEmpty());
         QVERIFY(!q.isOpen());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.fieldByName(u"id"_s));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.execSql());

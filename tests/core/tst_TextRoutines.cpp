@@ -1,3 +1,4 @@
+#include "ExpectError.h"
 #include "TestSeams.h"
 #include "TextRoutines.h"
 
@@ -201,12 +202,9 @@ void TestTextRoutines::toIntOrZeroMalformed_data()
 void TestTextRoutines::toIntOrZeroMalformed()
 {
     QFETCH(QString, s);
-    try {
-        ToIntOrZero(s);
-        QFAIL("no conversion error");
-    } catch (const ConversionError& e) {
-        QVERIFY2(QString::fromUtf8(e.what()).contains(s), e.what());
-    }
+    const auto e = Thrown<ConversionError>([&] { ToIntOrZero(s); });
+    QVERIFY2(e, "no conversion error");
+    QVERIFY2(QString::fromUtf8(e->what()).contains(s), e->what());
 }
 
 void TestTextRoutines::replace_data()

@@ -1,3 +1,4 @@
+#include "ExpectError.h"
 #include "FtpClient.h"
 #include "FtpError.h"
 #include "FtpFixture.h"
@@ -115,13 +116,11 @@ private slots:
         QVERIFY(sink.open(QIODevice::WriteOnly));
 
         FtpClient ftp(m_server->access());
-        try {
-            ftp.Download(Folder + QStringLiteral("a.dll"), sink, QStringLiteral("a.dll"), cap);
-            QFAIL("no error for more bytes than the cap");
-        } catch (const FtpError& e) {
-            QVERIFY2(e.cause().contains(QString::number(cap)), e.what());
-            QCOMPARE(e.server(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
-        }
+        const auto e = Thrown<FtpError>(
+            [&] { ftp.Download(Folder + QStringLiteral("a.dll"), sink, QStringLiteral("a.dll"), cap); });
+        QVERIFY2(e, "no error for more bytes than the cap");
+        QVERIFY2(e->cause().contains(QString::number(cap)), e->what());
+        QCOMPARE(e->server(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
         QVERIFY(sink.size() <= cap);
         // The client is still usable after the aborted transfer.
         QCOMPARE(ftp.Size(Folder + QStringLiteral("a.dll")), 1000);
@@ -133,12 +132,10 @@ private slots:
         QBuffer sink;
         QVERIFY(sink.open(QIODevice::WriteOnly));
         FtpClient ftp(m_server->access());
-        try {
-            ftp.Download(Folder + QStringLiteral("gone.dll"), sink, QStringLiteral("gone.dll"), 100);
-            QFAIL("no error for a missing file");
-        } catch (const FtpError& e) {
-            QVERIFY2(e.cause().contains(QStringLiteral("gone.dll")), e.what());
-        }
+        const auto e = Thrown<FtpError>(
+            [&] { ftp.Download(Folder + QStringLiteral("gone.dll"), sink, QStringLiteral("gone.dll"), 100); });
+        QVERIFY2(e, "no error for a missing file");
+        QVERIFY2(e->cause().contains(QStringLiteral("gone.dll")), e->what());
         QVERIFY(sink.data().isEmpty());
     }
 
@@ -168,15 +165,12 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        try {
-            FtpClient(access, quick).List(Folder);
-            QFAIL("no error");
-        } catch (const FtpError& e) {
-            const QString text = QString::fromUtf8(e.what());
-            QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(access.port)), e.what());
-            QVERIFY2(!e.cause().isEmpty(), e.what());
-            QVERIFY2(!text.contains(access.password), e.what());
-        }
+        const auto e = Thrown<FtpError>([&] { FtpClient(access, quick).List(Folder); });
+        QVERIFY2(e, "no error");
+        const QString text = QString::fromUtf8(e->what());
+        QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(access.port)), e->what());
+        QVERIFY2(!e->cause().isEmpty(), e->what());
+        QVERIFY2(!text.contains(access.password), e->what());
         // pyftpdlib answers a wrong password after 3 s; everything else well within the limits.
         QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
     }

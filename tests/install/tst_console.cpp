@@ -2,7 +2,9 @@
 // detail pages and their editors, the view toggle, the to-do listing and the console's opening.
 
 #include "ConsoleFixture.h"
+#include "BusyCursor.h"
 #include "DatasetModel.h"
+#include "ExpectError.h"
 #include "FtpFixture.h"
 #include "QueryHelpers.h"
 #include "Str_LFtp.h"
@@ -19,12 +21,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 using namespace Qt::StringLiterals;
 
@@ -135,12 +139,20 @@ private slots:
             f.sql(QStringLiteral("INSERT INTO env.\"STMS0000\" (id,firm,syst,opcja) VALUES (%1,%2,%3,%4)")
                       .arg(v[0], ConsoleFixture::quoted(v[1]), ConsoleFixture::quoted(v[2]), ConsoleFixture::quoted(v[3])));
         }
+        // Shown, as the user sees it: the current node is scrolled to, which opens its parents.
+        f.console->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.console.get()));
         f.console->Load_Tree();
         QCOMPARE(dump(), expected);
 
+        // Collapsed but for the root, which shows the first company.
         QTreeWidget* tree = f.console->VxT;
         QTreeWidgetItem* root = tree->topLevelItem(0);
-        QVERIFY(!root->isExpanded());
+        QCOMPARE(root->isExpanded(), !rows.isEmpty());
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (*it != root)
+                QVERIFY2(!(*it)->isExpanded(), qPrintable((*it)->text(0)));
+        }
         if (rows.isEmpty()) {
             QCOMPARE(tree->currentItem(), nullptr);
             QVERIFY(tree->selectedItems().isEmpty());
@@ -335,6 +347,23 @@ private slots:
         QCOMPARE(c.TSh_todo->editor->toPlainText(), QStringLiteral("Zrobić to dopisane"));
     }
 
+    // The ToDo navigator puts the caret at the start after its buttons, also when a failed post
+    // leaves the note as typed (a post that works reads the note again, which starts there anyway).
+    void todoCaretAtStart()
+    {
+        const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"),
+                                   QStringLiteral(",todo"), QStringLiteral(",'stare'"));
+        f.loadOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"));
+        QTextEdit* todo = f.console->TSh_todo->editor;
+        todo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(todo, QStringLiteral(" i nowe"));
+        f.sql(QStringLiteral("DELETE FROM env.\"STMS0000\" WHERE id=%1").arg(id));
+        f.console->TSh_todo->navigator->postButton->click();
+        QVERIFY(!f.seams->prompter.texts().isEmpty()); // the failed post was told
+        QCOMPARE(todo->toPlainText(), QStringLiteral("stare i nowe"));
+        QCOMPARE(todo->textCursor().position(), 0);
+    }
+
     void editorsPostAndCancel()
     {
         const int id = f.addOption(QStringLiteral("Korvet"), QStringLiteral("Kadry"), QStringLiteral("Standard"),
@@ -455,16 +484,15 @@ private slots:
                 w->close();
             });
         }
-        bool failed = false;
-        try {
-            f.console->Run_Modul();
-        } catch (const std::exception&) {
-            failed = true;
-        }
-        QCOMPARE(failed, !ftpUp);
+        QList<bool> busy;
+        SetBusyHook([&busy](bool b) { busy << b; });
+        const auto unhook = qScopeGuard([] { SetBusyHook({}); });
+        const auto error = Thrown<std::exception>([&] { f.console->Run_Modul(); });
+        QCOMPARE(bool(error), !ftpUp);
         QCOMPARE(shown, ftpUp);
         QVERIFY(!UnvFWaitS->isVisible());
-        QVERIFY(!QGuiApplication::overrideCursor());
+        // One hour-glass over the whole check (ping, DLL folder, connect), one for reading the tree.
+        QCOMPARE(busy, ftpUp ? (QList<bool>{true, false, true, false}) : (QList<bool>{true, false}));
         QVERIFY(!f.console->L_Stat->isVisibleTo(f.console.get()));
         if (ftpUp) {
             QCOMPARE(caption, QStringLiteral("INSTALATOR  PROGRAMÓW  UPG 11.2 - 32bit"));

@@ -3,6 +3,7 @@
 // posted, a cancel restores it, a refused post keeps the edit and shows the database's error.
 
 #include "CatalogueOps.h"
+#include "CatalogueToString.h"
 #include "ConsoleFixture.h"
 #include "DatasetModel.h"
 #include "QueryHelpers.h"
