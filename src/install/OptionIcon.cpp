@@ -1,7 +1,10 @@
 #include "OptionIcon.h"
 
+#include "FileBatch.h"
+#include "FileError.h"
+
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -32,22 +35,20 @@ bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& err
         error = fileName + QStringLiteral(": brak obrazu do zapisania");
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = fileName + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, "ico");
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QImageWriter writer(&bytes, "ico");
     if (!writer.write(maskedByTransparentColour(picture))) {
         error = fileName + QStringLiteral(": ") + writer.errorString();
-        file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        error = fileName + QStringLiteral(": ") + file.errorString();
+    try {
+        WriteWholeFile(fileName, bytes.data());
+        return true;
+    } catch (const FileError& e) {
+        error = QString::fromUtf8(e.what());
         return false;
     }
-    return true;
 }
 
 bool WriteOptionIcon(const QByteArray& ikona, const QImage& picture, const QString& fileName, QString& error)

@@ -4,6 +4,7 @@
 #include "BodyStream.h"
 #include "FileError.h"
 #include "DbError.h"
+#include "ExpectError.h"
 #include "PgConnection.h"
 #include "PgFixture.h"
 #include "SqliteConnection.h"
@@ -154,36 +155,25 @@ private slots:
 
         // broken off after the first slice
         struct Interrupted {};
-        bool thrown = false;
-        try {
-            fetchBodyToFile(*con, id, target, {}, [](qint64, qint64) { throw Interrupted{}; }, 1024 * 1024);
-        } catch (const Interrupted&) {
-            thrown = true;
-        }
-        QVERIFY(thrown);
+        QVERIFY(Thrown<Interrupted>(
+            [&] { fetchBodyToFile(*con, id, target, {}, [](qint64, qint64) { throw Interrupted{}; }, 1024 * 1024); }));
         QCOMPARE(readFile(target), QByteArray("old program"));
         QCOMPARE(entries(folder), QStringList({QStringLiteral("prog.exe")}));
 
         // a row that is not there
-        try {
-            fetchBodyToFile(*con, 999999, target);
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
-            QVERIFY(e.message().contains(QStringLiteral("999999")));
-        }
+        const auto missing = Thrown<EDatabaseError>([&] { fetchBodyToFile(*con, 999999, target); });
+        QVERIFY(missing);
+        QCOMPARE(missing->className(), QStringLiteral("EDatabaseError"));
+        QVERIFY(missing->message().contains(QStringLiteral("999999")));
         QCOMPARE(readFile(target), QByteArray("old program"));
         QCOMPARE(entries(folder), QStringList({QStringLiteral("prog.exe")}));
 
         // a statement error (a wrong column)
         BodyColumn wrong;
         wrong.column = QStringLiteral("nope");
-        try {
-            fetchBodyToFile(*con, id, target, wrong);
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EPgError"));
-        }
+        const auto failed = Thrown<EDatabaseError>([&] { fetchBodyToFile(*con, id, target, wrong); });
+        QVERIFY(failed);
+        QCOMPARE(failed->className(), QStringLiteral("EPgError"));
         QCOMPARE(readFile(target), QByteArray("old program"));
         QCOMPARE(entries(folder), QStringList({QStringLiteral("prog.exe")}));
     }
@@ -193,28 +183,19 @@ private slots:
         const int id = newRow();
         writeBody(*con, id, QByteArray("abc"));
         const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/x.bin"));
-        try {
-            fetchBodyToFile(*con, id, missingFolder);
-            QFAIL("no exception");
-        } catch (const FileError& e) {
-            QCOMPARE(e.path(), QDir::toNativeSeparators(missingFolder));
-            QVERIFY(!e.cause().isEmpty());
-        }
+        const auto noFolder = Thrown<FileError>([&] { fetchBodyToFile(*con, id, missingFolder); });
+        QVERIFY(noFolder);
+        QCOMPARE(noFolder->path(), QDir::toNativeSeparators(missingFolder));
+        QVERIFY(!noFolder->cause().isEmpty());
         const QString missingFile = dir.filePath(QStringLiteral("missing.bin"));
-        try {
-            storeBodyFromFile(*con, id, missingFile);
-            QFAIL("no exception");
-        } catch (const FileError& e) {
-            QCOMPARE(e.path(), QDir::toNativeSeparators(missingFile));
-        }
+        const auto noFile = Thrown<FileError>([&] { storeBodyFromFile(*con, id, missingFile); });
+        QVERIFY(noFile);
+        QCOMPARE(noFile->path(), QDir::toNativeSeparators(missingFile));
         QCOMPARE(readBody(*con, id), QByteArray("abc")); // unchanged
         const QString source = writeFile(QStringLiteral("one.bin"), "1");
-        try {
-            storeBodyFromFile(*con, 999999, source);
-            QFAIL("no exception");
-        } catch (const EDatabaseError& e) {
-            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
-        }
+        const auto noRow = Thrown<EDatabaseError>([&] { storeBodyFromFile(*con, 999999, source); });
+        QVERIFY(noRow);
+        QCOMPARE(noRow->className(), QStringLiteral("EDatabaseError"));
     }
 
     // Into a device the caller opened: the same slices, nothing written for a row that is not there.

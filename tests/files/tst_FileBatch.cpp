@@ -1,4 +1,5 @@
 #include "DhExch.h"
+#include "ExpectError.h"
 #include "FileBatch.h"
 #include "FileCalls.h"
 #include "FileCopy.h"
@@ -210,13 +211,10 @@ void TestFileBatch::writeErrorNamesTheCause()
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-    try {
-        WriteWholeFile(at("big.dll"), QByteArray(10000, 'x'));
-        QFAIL("a write over the limit went through");
-    } catch (const FileError& e) {
-        QCOMPARE(e.path(), at("big.dll"));
-        QCOMPARE(e.cause(), QString::fromLocal8Bit(std::strerror(EFBIG)));
-    }
+    const auto e = Thrown<FileError>([&] { WriteWholeFile(at("big.dll"), QByteArray(10000, 'x')); });
+    QVERIFY2(e, "a write over the limit went through");
+    QCOMPARE(e->path(), at("big.dll"));
+    QCOMPARE(e->cause(), QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(ScratchFiles::read(at("big.dll")), QByteArray("old"));
     QCOMPARE(entries(), QStringList{QStringLiteral("big.dll")});
 }

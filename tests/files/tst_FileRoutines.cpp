@@ -1,4 +1,5 @@
 #include "DateTimeText.h"
+#include "ExpectError.h"
 #include "FileDates.h"
 #include "FileError.h"
 #include "FileRoutines.h"
@@ -288,13 +289,10 @@ void TestFileRoutines::setFileDateRefused()
 void TestFileRoutines::fileDateTextOfMissingFile()
 {
     const QString missing = at(QStringLiteral("missing.exe"));
-    try {
-        FileDateText(missing);
-        QFAIL("no error for a missing file");
-    } catch (const FileError& e) {
-        const QString what = QString::fromUtf8(e.what());
-        QVERIFY2(what.startsWith(missing + QStringLiteral(": ")) && what.size() > missing.size() + 2, e.what());
-    }
+    const auto e = Thrown<FileError>([&] { FileDateText(missing); });
+    QVERIFY2(e, "no error for a missing file");
+    QCOMPARE(e->path(), missing);
+    QVERIFY(!e->cause().isEmpty());
 }
 
 void TestFileRoutines::createShortcut()
@@ -308,6 +306,11 @@ void TestFileRoutines::createShortcut()
     QCOMPARE(seams.platform.links.first().target, QStringLiteral("/opt/kor/prog"));
     QCOMPARE(seams.platform.links.first().arguments, QStringLiteral("-a 1"));
     QCOMPARE(seams.platform.links.first().workDir, QStringLiteral("/opt/kor"));
+    // The launcher itself, read back.
+    const QStringList lines = QString::fromUtf8(ScratchFiles::read(link)).split(u'\n');
+    QVERIFY2(lines.contains(QStringLiteral("Exec=/opt/kor/prog -a 1")), qPrintable(lines.join(u'|')));
+    QVERIFY(lines.contains(QStringLiteral("Path=/opt/kor")));
+    QVERIFY(lines.contains(QStringLiteral("Name=Kor Prog")));
     QVERIFY(QFileInfo(link).isExecutable());
 }
 

@@ -1,4 +1,5 @@
 #include "DllSync.h"
+#include "ExpectError.h"
 #include "FtpError.h"
 #include "FtpFixture.h"
 #include "TestSeams.h"
@@ -211,13 +212,10 @@ private slots:
         access.port = ClosedPort();
         QElapsedTimer clock;
         clock.start();
-        try {
-            DllSync(access, m_prog, &m_view).TestFolder(QStringLiteral("SYSTEM32"));
-            QFAIL("no error");
-        } catch (const FtpError& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("127.0.0.1")), e.what());
-            QVERIFY2(!QString::fromUtf8(e.what()).contains(access.password), e.what());
-        }
+        const auto e = Thrown<FtpError>([&] { DllSync(access, m_prog, &m_view).TestFolder(QStringLiteral("SYSTEM32")); });
+        QVERIFY(e);
+        QVERIFY2(QString::fromUtf8(e->what()).contains(QStringLiteral("127.0.0.1")), e->what());
+        QVERIFY2(!QString::fromUtf8(e->what()).contains(access.password), e->what());
         QVERIFY(clock.elapsed() < FtpTimeouts().connectMs);
         QVERIFY(QDir(m_prog).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QCOMPARE(Pauses(), 0);

@@ -1,9 +1,10 @@
 #include "DesktopEntry.h"
 
 #include "CommandTail.h"
+#include "FileBatch.h"
+#include "FileError.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -70,13 +71,17 @@ bool WriteDesktopEntry(const QString& linkFile, const QString& target, const QSt
         + QLatin1String("\nExec=") + stringValue(exec.join(QLatin1Char(' '))) + QLatin1String("\nPath=")
         + stringValue(workDir) + QLatin1String("\nTerminal=false\n");
 
-    QSaveFile file(linkFile);
-    if (!file.open(QIODevice::WriteOnly))
+    // Launchers are started by the desktop only when executable.
+    try {
+        FileBatch batch;
+        StagedFile& file = batch.stage(linkFile);
+        const QByteArray bytes = text.toUtf8();
+        if (file.device().write(bytes) != bytes.size())
+            return false;
+        file.setProgram(true);
+        batch.commit();
+        return true;
+    } catch (const FileError&) {
         return false;
-    file.write(text.toUtf8());
-    if (!file.commit())
-        return false;
-    QFile::setPermissions(linkFile, QFile::permissions(linkFile) | QFileDevice::ExeOwner | QFileDevice::ExeUser
-                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    return true;
+    }
 }
