@@ -3,6 +3,7 @@
 #include "ClickableLabel.h"
 #include "DateTimeText.h"
 #include "DhExch.h"
+#include "FailureText.h"
 #include "GradientPanel.h"
 #include "MessageRoutines.h"
 #include "Platform.h"
@@ -135,7 +136,7 @@ void TSysFStrt::Pn_DalejClick()
     try {
         SysFPPlk->Run_Modul();
     } catch (const std::exception& e) {
-        ShowMsg(QString::fromUtf8(e.what()));
+        ShowMsg(FailureText(e));
     }
 }
 

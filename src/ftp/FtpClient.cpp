@@ -1,5 +1,7 @@
 #include "FtpClient.h"
 
+#include "CurlReason.h"
+
 #include "FtpError.h"
 
 #include <QBuffer>
@@ -78,7 +80,7 @@ void FtpClient::Prepare(const QString& path, Transfer& transfer)
     base.setHost(m_access.host);
     base.setPort(m_access.port);
     if (!base.isValid() || base.host().isEmpty())
-        throw FtpError(server(), QStringLiteral("invalid server name"));
+        throw FtpError(server(), QStringLiteral("niepoprawna nazwa serwera"));
     // Each path segment fully percent-encoded: a ";" left as is would pass a ";type=" to curl.
     QByteArray url = base.toEncoded() + '/';
     const QStringList segments = path.split(QLatin1Char('/'));
@@ -131,14 +133,15 @@ void FtpClient::Perform(const QString& path, Transfer& transfer)
     if (transfer.thrown)
         std::rethrow_exception(transfer.thrown);
     if (transfer.capExceeded)
-        throw FtpError(server(), path + QStringLiteral(": the server sent more than %1 bytes").arg(transfer.cap));
+        throw FtpError(server(), path + QStringLiteral(": serwer przysłał więcej niż %1 bajtów").arg(transfer.cap));
     if (transfer.writeFailed)
-        throw FtpError(server(), transfer.sinkName + QLatin1String(": ") + transfer.sink->errorString());
+        throw FtpError(server(), QStringLiteral("nie można zapisać pliku ") + transfer.sinkName + QLatin1String(": ")
+                                     + transfer.sink->errorString());
     if (mc != CURLM_OK)
-        throw FtpError(server(), path + QLatin1String(": ") + QString::fromUtf8(curl_multi_strerror(mc)));
+        throw FtpError(server(), path + QStringLiteral(": błąd przesyłania"), QString::fromUtf8(curl_multi_strerror(mc)));
     if (rc != CURLE_OK) {
         const QString cause = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(rc));
-        throw FtpError(server(), path + QLatin1String(": ") + cause);
+        throw FtpError(server(), path + QLatin1String(": ") + CurlReason(rc), cause);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "DatasetModel.h"
 #include "DateTimeText.h"
 #include "DesktopShortcut.h"
+#include "FailureText.h"
 #include "DhExch.h"
 #include "FileInstall.h"
 #include "FileRoutines.h"
@@ -567,8 +568,7 @@ bool TSysFPPlk::RunStep(void (TSysFPPlk::*step)(), const QString& failMessage)
         (this->*step)();
         return true;
     } catch (const std::exception& e) {
-        ShowMsg(QString::fromUtf8(e.what()));
-        ShowMsg(failMessage);
+        ShowMsg(FailureMessage(failMessage, e));
         platform().Halt(0);
         return false;
     }

@@ -143,25 +143,31 @@ private slots:
     void serverFailures_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("nothing listens") << QStringLiteral("closed");
-        QTest::newRow("no greeting") << QStringLiteral("silent");
-        QTest::newRow("wrong password") << QStringLiteral("password");
+        QTest::addColumn<QString>("reason"); // in the user's words; the library's stay as the detail
+        QTest::newRow("nothing listens") << QStringLiteral("closed") << QStringLiteral("serwer nie przyjmuje połączeń");
+        QTest::newRow("no greeting") << QStringLiteral("silent")
+                                     << QStringLiteral("serwer nie odpowiada w wyznaczonym czasie");
+        QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("serwer odmówił logowania");
     }
 
     void serverFailures()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         SilentServer silent;
+        FtpTimeouts quick;
+        quick.connectMs = 1500;
+        quick.responseSecs = 2;
         FtpAccess access = m_server->access();
         if (kind == QLatin1String("closed"))
             access.port = ClosedPort();
         else if (kind == QLatin1String("silent"))
             access.port = silent.port();
-        else
+        else {
             access.password = QStringLiteral("Zle;Haslo@2");
-        FtpTimeouts quick;
-        quick.connectMs = 1500;
-        quick.responseSecs = 2;
+            quick.connectMs = 5000; // the refusal comes after the server's 3 s delay
+            quick.responseSecs = 5;
+        }
 
         QElapsedTimer clock;
         clock.start();
@@ -169,7 +175,8 @@ private slots:
         QVERIFY2(e, "no error");
         const QString text = QString::fromUtf8(e->what());
         QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(access.port)), e->what());
-        QVERIFY2(!e->cause().isEmpty(), e->what());
+        QVERIFY2(e->cause().endsWith(reason), e->what());
+        QVERIFY2(!e->detail().isEmpty(), e->what());
         QVERIFY2(!text.contains(access.password), e->what());
         // pyftpdlib answers a wrong password after 3 s; everything else well within the limits.
         QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));

@@ -72,6 +72,15 @@ class TestInstall : public QObject {
     }
 
     QStringList shown() const { return f.seams->prompter.texts(); }
+    // A failed step shows one box: its own message first, then the cause naming what failed.
+    void verifyOneBox(const QString& message, const QStringList& named) const
+    {
+        QCOMPARE(shown().size(), 1);
+        const QString box = shown().first();
+        QVERIFY2(box.startsWith(message + QStringLiteral("\n\n")), qPrintable(box));
+        for (const QString& text : named)
+            QVERIFY2(box.contains(text), qPrintable(box));
+    }
     QStringList programFolder() const { return QDir(ProgDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
     // Everything under the program folder, hidden entries too, relative and sorted.
     QStringList programTree() const
@@ -208,9 +217,7 @@ private slots:
 
         install(false, true, true);
 
-        QCOMPARE(shown().size(), 2);
-        QVERIFY2(shown().at(0).contains(naz) && shown().at(0).contains(QLatin1String("Odrzucono")), qPrintable(shown().at(0)));
-        QCOMPARE(shown().at(1), ProgramFailed);
+        verifyOneBox(ProgramFailed, {naz, QStringLiteral("Odrzucono")});
         QCOMPARE(f.seams->platform.halts, QList<int>{0});
         QVERIFY(!f.console->Akcept);
         QCOMPARE(programFolder(), QStringList{QStringLiteral("first.exe")});
@@ -250,9 +257,7 @@ private slots:
         f.console->Chx_dll->setChecked(false);
         f.console->SBt_InstClick();
 
-        QCOMPARE(shown().size(), 2);
-        QCOMPARE(shown().last(), ProgramFailed);
-        QVERIFY2(shown().first().contains(named), qPrintable(shown().first()));
+        verifyOneBox(ProgramFailed, {named});
         QCOMPARE(f.seams->platform.halts, QList<int>{0});
         QVERIFY(!f.console->Akcept);
         QVERIFY(f.seams->platform.links.isEmpty()); // the shortcut step never ran
@@ -362,8 +367,7 @@ private slots:
 
         install(false, false, true);
 
-        QCOMPARE(shown().size(), 2);
-        QCOMPARE(shown().last(), QStringLiteral("Problemy z instalacją Skrótu !"));
+        verifyOneBox(QStringLiteral("Problemy z instalacją Skrótu !"), {QStringLiteral("../Kadry")});
         QCOMPARE(f.seams->platform.halts, QList<int>{0});
         QVERIFY(!QFileInfo::exists(f.at(QStringLiteral("Desktop/Kadry.desktop"))));
     }
@@ -396,8 +400,8 @@ private slots:
             QCOMPARE(readAll(ProgDir + QStringLiteral("lib.dll")), QByteArray("dll bytes"));
             QVERIFY(f.console->Akcept);
         } else {
-            QCOMPARE(shown().size(), 2);
-            QCOMPARE(shown().last(), QStringLiteral("Problemy z instalacją DLL-s!"));
+            verifyOneBox(QStringLiteral("Problemy z instalacją DLL-s!"),
+                         {QStringLiteral("127.0.0.1:"), QStringLiteral("serwer nie przyjmuje połączeń")});
             QCOMPARE(f.seams->platform.halts, QList<int>{0});
             QVERIFY(!f.console->Akcept);
             QCOMPARE(programFolder(), QStringList());

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// What follows the program's own message in the one box of a failure: the cause in Polish, with
+// the server or the file it concerns, and a library's own words last, as a detail.
+QString FailureText(const std::exception& e);
+
+// The box of a failed step: message, then FailureText on lines of its own.
+QString FailureMessage(const QString& message, const std::exception& e);
