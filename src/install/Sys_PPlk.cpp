@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -319,6 +320,14 @@ QWidget* TSysFPPlk::makeFilesPage()
                                 this);
     DSQPlks_->setObjectName(QStringLiteral("DSQPlks_"));
     XDBG_PLK->setModel(DSQPlks_);
+    // One line per row, nothing cut or wrapped: the columns take the width of their content and
+    // the grid scrolls sideways where the page is narrower.
+    XDBG_PLK->setWordWrap(false);
+    XDBG_PLK->setTextElideMode(Qt::ElideNone);
+    XDBG_PLK->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    XDBG_PLK->verticalHeader()->setDefaultSectionSize(XDBG_PLK->fontMetrics().height() + 6);
+    XDBG_PLK->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(DSQPlks_, &QAbstractItemModel::modelReset, XDBG_PLK, &QTableView::resizeColumnsToContents);
 
     SBrPlk = Named<QWidget>(QStringLiteral("SBrPlk"), TSh_pliki);
     auto* bar = new QHBoxLayout(SBrPlk);
@@ -371,6 +380,16 @@ void TSysFPPlk::CheckDlls(const std::function<void()>& beforeCheck)
     StrFLFtp->Segm = DllSegment();
     StrFLFtp->SBt_SprwdzClick();
     UnvFDM->Open_Envir();
+}
+
+void TSysFPPlk::keyPressEvent(QKeyEvent* e)
+{
+    // Esc would close the console, and opening it again costs the password and the DLL test.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TSysFPPlk::showEvent(QShowEvent* e)

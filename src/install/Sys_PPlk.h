@@ -140,6 +140,7 @@ public:
     void SBt_SkrotClick();
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
 

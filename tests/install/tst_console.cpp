@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImageReader>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -255,6 +256,17 @@ private slots:
         QCOMPARE(m.data(m.index(1, 8), Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(m.data(m.index(0, 8), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QVERIFY(!(m.flags(m.index(0, 3)) & Qt::ItemIsEditable));
+
+        // One line per row, and every title and value whole: the grid scrolls sideways instead.
+        const QTableView& grid = *f.console->XDBG_PLK;
+        QVERIFY(!grid.wordWrap());
+        QVERIFY(grid.rowHeight(0) < 2 * grid.fontMetrics().height());
+        for (int c = 0; c < m.columnCount(); ++c) {
+            int widest = grid.fontMetrics().horizontalAdvance(titles.at(c));
+            for (int r = 0; r < m.rowCount(); ++r)
+                widest = std::max(widest, grid.fontMetrics().horizontalAdvance(text(r, c)));
+            QVERIFY2(grid.columnWidth(c) >= widest, qPrintable(titles.at(c)));
+        }
     }
 
     void optionIcon_data()
@@ -481,6 +493,8 @@ private slots:
                 caption = w->windowTitle();
                 tree = dump();
                 QVERIFY(!UnvFWaitS->isVisible());
+                QTest::keyClick(w, Qt::Key_Escape); // opening again would cost the password and the DLL test
+                QVERIFY(w->isVisible());
                 w->close();
             });
         }
