@@ -140,13 +140,18 @@ void TSysFStrt::Pn_DalejClick()
     }
 }
 
+const QString TSysFStrt::UpdateNotYetText =
+    QStringLiteral("Monitor aktualizacji nie jest jeszcze dostępny w tej wersji instalatora.");
+
 void TSysFStrt::Label3Click()
 {
     if (!Authorised())
         return;
-    // The update monitor opens here once it is part of the program; when it has handed the
-    // program file to the external updater (ExitForUpdate), the start screen closes and the
-    // program ends so that the file can be replaced.
+    // The update monitor opens here once it is part of the program; until then the user is told
+    // so instead of seeing nothing happen. When the monitor has handed the program file to the
+    // external updater (ExitForUpdate), the start screen closes and the program ends so that the
+    // file can be replaced.
+    ShowMsg(UpdateNotYetText);
     if (ExitForUpdate)
         close();
 }

@@ -133,9 +133,9 @@ private slots:
         QTest::newRow("cancelled") << QStringLiteral("demo5100") << int(Qt::Key_Escape) << true;
     }
 
-    // "Update" goes on only with the password: with the program file handed to the updater
-    // (ExitForUpdate) the start screen then closes; refused or cancelled, nothing is shown and
-    // the screen stays.
+    // "Update" goes on only with the password: it says the monitor is not there yet and, with the
+    // program file handed to the updater (ExitForUpdate), the start screen then closes; refused or
+    // cancelled, nothing is shown and the screen stays.
     void updatePassword()
     {
         QFETCH(QString, typed);
@@ -149,7 +149,7 @@ private slots:
         answerDialog(typed, Qt::Key(key));
         QTest::mouseClick(SysFStrt->Label3, Qt::LeftButton);
         QVERIFY(dialogShown);
-        QVERIFY(seams->prompter.texts().isEmpty());
+        QCOMPARE(seams->prompter.texts(), refused ? QStringList() : QStringList{TSysFStrt::UpdateNotYetText});
         QVERIFY(seams->platform.halts.isEmpty());
         QCOMPARE(SysFStrt->isVisible(), refused);
     }
@@ -159,10 +159,13 @@ private slots:
     {
         seams->platform.keys = {true, true, true, false};
         for (ClickableLabel* way : {SysFStrt->Label3, SysFStrt->Pn_Dalej}) {
+            seams->prompter.clear();
             answerDialog(QString(), Qt::Key_Escape);
             QTest::mouseClick(way, Qt::LeftButton);
             poller.stop();
             QVERIFY(!dialogShown);
+            if (way == SysFStrt->Label3)
+                QCOMPARE(seams->prompter.texts(), QStringList{TSysFStrt::UpdateNotYetText});
         }
         verifyConsoleReached();
     }
