@@ -21,23 +21,37 @@ public:
                 m_skipNext = false;
                 return true;
             }
-            if (c == m_quote)
-                m_quote = QChar(); // a doubled quote closes and opens again: same result
+            if (c == m_quote) {
+                m_quote = QChar();
+                m_closed = c;
+            }
             return true;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote stands for the quote itself: the same text goes on, with its escapes.
+            if (c != m_closed) {
+                // E'...' takes backslash escapes; a bare E, not the end of a longer word.
+                m_escapes = c == QLatin1Char('\'') && i > 0
+                            && (sql.at(i - 1) == QLatin1Char('E') || sql.at(i - 1) == QLatin1Char('e'))
+                            && (i < 2 || !IsWordCharacter(sql.at(i - 2)));
+            }
             m_quote = c;
-            // E'...' takes backslash escapes; a bare E not part of a longer word.
-            m_escapes = c == QLatin1Char('\'') && i > 0
-                        && (sql.at(i - 1) == QLatin1Char('E') || sql.at(i - 1) == QLatin1Char('e'))
-                        && (i < 2 || !(sql.at(i - 2).isLetterOrNumber() || sql.at(i - 2) == QLatin1Char('_')));
+            m_closed = QChar();
             return true;
         }
+        m_closed = QChar();
         return false;
     }
 
 private:
+    // As the server reads words: letters, digits, "_", "$" and every character beyond ASCII.
+    static bool IsWordCharacter(QChar c)
+    {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
+    }
+
     QChar m_quote;
+    QChar m_closed; // the quote that closed a text at the character before, if any
     bool m_escapes = false;
     bool m_skipNext = false;
 };

@@ -39,6 +39,12 @@ private slots:
             << "Select \"{a}\", {\"Siz\"} From t" << "Select \"{a}\", Coalesce(\"Siz\",0) From t";
         QTest::newRow("E string with escaped quote")
             << "Select E'\\'{a}', {b} From t" << "Select E'\\'{a}', Coalesce(b,0) From t";
+        QTest::newRow("E string, doubled quote, then an escaped quote")
+            << "Select E'a''\\'{a}', {b} From t" << "Select E'a''\\'{a}', Coalesce(b,0) From t";
+        QTest::newRow("E after a letter beyond ASCII ends a word, no E string")
+            << "Select {€E'\\''} From t" << "Select {€E'\\''} From t";
+        QTest::newRow("doubled quote in a plain text keeps it plain")
+            << "Select 'a''\\', {b} From t" << "Select 'a''\\', Coalesce(b,0) From t";
         QTest::newRow("polish letters")
             << "Select {ilość} From t Where naz='Zażółć {x}'" << "Select Coalesce(ilość,0) From t Where naz='Zażółć {x}'";
     }
