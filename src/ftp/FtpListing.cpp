@@ -29,7 +29,7 @@ FtpEntry ParseLine(const QString& line)
         if (key == QLatin1String("size")) {
             bool ok = false;
             const qint64 size = value.toLongLong(&ok);
-            e.size = ok ? size : -1;
+            e.size = ok && size >= 0 ? size : -1; // anything but a real size is "none"
         } else if (key == QLatin1String("modify")) {
             e.modified = ParseModify(value);
         } else if (key == QLatin1String("type")) {

@@ -4,6 +4,7 @@
 
 #include "CommandTail.h"
 #include "DesktopEntry.h"
+#include "DesktopEntryReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,69 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace DesktopEntryReader;
+
 namespace {
-
-// A string value of the key file with its escapes undone.
-QString unescaped(const QString& value)
-{
-    QString r;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value.at(i) != QLatin1Char('\\') || i + 1 == value.size()) {
-            r += value.at(i);
-            continue;
-        }
-        const QChar c = value.at(++i);
-        r += c == QLatin1Char('s') ? QLatin1Char(' ')
-            : c == QLatin1Char('n') ? QLatin1Char('\n')
-            : c == QLatin1Char('t') ? QLatin1Char('\t')
-            : c == QLatin1Char('r') ? QLatin1Char('\r')
-                                    : c;
-    }
-    return r;
-}
-
-QString value(const QString& entry, const QString& key)
-{
-    for (const QString& line : entry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(key + QLatin1Char('=')))
-            return unescaped(line.mid(key.size() + 1));
-    }
-    return QStringLiteral("<no %1>").arg(key);
-}
-
-// The Exec value split into its words: blanks separate, double quotes group, and inside quotes a
-// backslash takes the next character literally; "%%" is a percent sign.
-QStringList execWords(const QString& exec)
-{
-    QStringList words;
-    QString word;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted && c == QLatin1Char('\\') && i + 1 < exec.size()) {
-            word += exec.at(++i);
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == QLatin1Char(' ') && !quoted) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec.at(i + 1) == QLatin1Char('%')) {
-            word += c;
-            ++i;
-            inWord = true;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words << word;
-    return words;
-}
 
 QString run(const QString& program, const QStringList& arguments, int* exitCode)
 {
