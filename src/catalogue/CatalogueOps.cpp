@@ -116,11 +116,6 @@ QString OptionFilesSql(int optionId)
            + IntText(optionId) + QStringLiteral(" Order by lpk");
 }
 
-QString BodySql(qint64 rowId)
-{
-    return QStringLiteral("Select id,body From ") + Plks + QStringLiteral(" Where id=") + IntText(rowId);
-}
-
 QString MaxDataSql(int optionId)
 {
     return QStringLiteral("Select Max(data) as mxd From ") + Plks + QStringLiteral(" Where stms_id=") + IntText(optionId);

@@ -77,8 +77,6 @@ QString OptionSql(int optionId);
 QString AllOptionsSql();
 // "Select id,lpk,...,wyr From  env."PLKS0000" Where stms_id=<id> Order by lpk"
 QString OptionFilesSql(int optionId);
-// "Select id,body From env."PLKS0000" Where id=<id>"
-QString BodySql(qint64 rowId);
 // "Select Max(data) as mxd From env."PLKS0000" Where stms_id=<id>"
 QString MaxDataSql(int optionId);
 // "Update env."STMS0000" Set versd='<text>' Where id=<id>"

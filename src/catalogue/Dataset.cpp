@@ -26,13 +26,6 @@ Dataset::Dataset(DbConnection* connection, QString name) : RowSet(std::move(name
 
 Dataset::~Dataset() = default;
 
-void Dataset::setConnection(DbConnection* connection)
-{
-    if (connection != m_connection)
-        close();
-    m_connection = connection;
-}
-
 void Dataset::setSql(const QString& sql)
 {
     close();

@@ -35,8 +35,6 @@ public:
     ~Dataset() override;
 
     DbConnection* connection() const { return m_connection; }
-    // Closes the dataset when the connection changes.
-    void setConnection(DbConnection* connection);
 
     // Statement text; setting it closes the dataset (as the design's layer does) and clears the
     // parameters.

@@ -71,9 +71,7 @@ public:
     void setString(const QString& v) { setValue(QVariant(v)); }
     void setInteger(qint64 v) { setValue(QVariant(v)); }
     void setBoolean(bool v) { setValue(QVariant(v)); }
-    void setFloat(double v) { setValue(QVariant(v)); }
     void setDateTime(const QDateTime& v) { setValue(v.isValid() ? QVariant(v) : QVariant()); }
-    void setBytes(const QByteArray& v) { setValue(QVariant(v)); }
     void setNull() { setValue(QVariant()); }
 
 private:
@@ -93,7 +91,6 @@ public:
 
     // Name used at the start of this layer's messages ("QPlks_: Field 'x' not found").
     const QString& name() const { return m_name; }
-    void setName(const QString& name) { m_name = name; }
 
     // ---- state
     bool isOpen() const { return m_state != DataSetState::Inactive; }

@@ -17,8 +17,6 @@ public:
     explicit SqliteConnection(QString path);
     ~SqliteConnection() override;
 
-    // The database file; takes effect at the next open().
-    void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }
 
     QString errorClassName() const override { return QStringLiteral("ESQLiteError"); }

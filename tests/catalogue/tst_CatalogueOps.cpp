@@ -122,7 +122,6 @@ private slots:
         QCOMPARE(AllOptionsSql(), QStringLiteral("Select * From  env.\"STMS0000\" "));
         QCOMPARE(OptionFilesSql(7), QStringLiteral("Select id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz,stms_id,wyr From  "
                                                    "env.\"PLKS0000\" Where stms_id=7 Order by lpk"));
-        QCOMPARE(BodySql(42), QStringLiteral("Select id,body From env.\"PLKS0000\" Where id=42"));
         QCOMPARE(MaxDataSql(7), QStringLiteral("Select Max(data) as mxd From env.\"PLKS0000\" Where stms_id=7"));
         QCOMPARE(SetVersdSql(7, QStringLiteral("2024-01-05")),
                  QStringLiteral("Update env.\"STMS0000\" Set versd='2024-01-05' Where id=7"));
