@@ -2,6 +2,16 @@
 
 namespace {
 
+// A byte count of digits only; -1 ("none") for anything else, a sign or a negative value included.
+qint64 ParseSize(const QString& value)
+{
+    bool ok = !value.isEmpty();
+    for (const QChar c : value)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const qint64 size = ok ? value.toLongLong(&ok) : -1;
+    return ok ? size : -1;
+}
+
 // "YYYYMMDDHHMMSS" with optional ".sss"; fractions are dropped (file times are whole seconds here).
 QDateTime ParseModify(const QString& value)
 {
@@ -27,9 +37,7 @@ FtpEntry ParseLine(const QString& line)
         const QString key = fact.left(eq).toLower();
         const QString value = fact.mid(eq + 1);
         if (key == QLatin1String("size")) {
-            bool ok = false;
-            const qint64 size = value.toLongLong(&ok);
-            e.size = ok ? size : -1;
+            e.size = ParseSize(value);
         } else if (key == QLatin1String("modify")) {
             e.modified = ParseModify(value);
         } else if (key == QLatin1String("type")) {

@@ -8,7 +8,7 @@
 // One entry of an MLSD listing.
 struct FtpEntry {
     QString name;
-    qint64 size = -1;    // "size" fact; -1 when the server gave none
+    qint64 size = -1;    // "size" fact; -1 when the server gave none or no byte count
     QDateTime modified;  // "modify" fact in UTC, whole seconds; invalid when absent or malformed
     QString type;        // "type" fact in lower case ("file", "dir", ...); empty when absent
 };

@@ -44,6 +44,11 @@ private slots:
         QTest::newRow("no facts") << QByteArray(" bare.dll\r\n") << QStringList{QStringLiteral("bare.dll|-1||")};
         QTest::newRow("malformed size and date")
             << QByteArray("type=file;size=x1;modify=2024; d.dll\r\n") << QStringList{QStringLiteral("d.dll|-1||file")};
+        QTest::newRow("negative size") << QByteArray("type=file;size=-2;modify=20240101000000; n.dll\r\n")
+                                       << QStringList{QStringLiteral("n.dll|-1|2024-01-01T00:00:00Z|file")};
+        QTest::newRow("signed, empty or overflowing size")
+            << QByteArray("type=file;size=+3; p.dll\r\ntype=file;size=; q.dll\r\ntype=file;size=99999999999999999999; r.dll\r\n")
+            << QStringList{QStringLiteral("p.dll|-1||file"), QStringLiteral("q.dll|-1||file"), QStringLiteral("r.dll|-1||file")};
         QTest::newRow("sub-folder kept with its type")
             << QByteArray("type=dir;sizd=4096;modify=20240101000000; sub\r\n")
             << QStringList{QStringLiteral("sub|-1|2024-01-01T00:00:00Z|dir")};
