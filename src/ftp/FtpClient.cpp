@@ -1,8 +1,10 @@
 #include "FtpClient.h"
 
 #include "FtpError.h"
+#include "SpeedFloor.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <exception>
@@ -19,6 +21,13 @@ constexpr int PollMs = 10;
 // bytes, dropped.
 constexpr qint64 SizeReplyCap = 4096;
 
+// "1 KB/s" for whole kilobytes, else "100 B/s".
+QString RateText(qint64 bytesPerSecond)
+{
+    return bytesPerSecond % 1024 == 0 ? QStringLiteral("%1 KB/s").arg(bytesPerSecond / 1024)
+                                      : QStringLiteral("%1 B/s").arg(bytesPerSecond);
+}
+
 }
 
 struct FtpClient::Transfer {
@@ -28,6 +37,9 @@ struct FtpClient::Transfer {
     qint64 received = 0;
     bool capExceeded = false;
     bool writeFailed = false;
+    SpeedFloor floor; // requests with a body only: SIZE and MDTM carry none
+    QElapsedTimer clock;
+    bool tooSlow = false;
     Progress progress;
     std::exception_ptr thrown; // from the progress callback, rethrown once curl has returned
     CURLMcode multiResult = CURLM_OK;
@@ -54,6 +66,10 @@ size_t FtpClient::WriteChunk(char* data, size_t size, size_t count, void* user)
 int FtpClient::ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (t->floor.TooSlow(t->clock.elapsed(), t->received)) {
+        t->tooSlow = true;
+        return 1;
+    }
     if (!t->progress)
         return 0;
     // No exception may cross libcurl's C frames.
@@ -103,8 +119,6 @@ void FtpClient::Prepare(const QString& path, Transfer& transfer)
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connectMs));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_timeouts.responseSecs));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_timeouts.lowSpeedBytes));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeouts.lowSpeedSecs));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteChunk);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -118,6 +132,7 @@ void FtpClient::Run(Transfer& transfer)
     CURL* easy = m_curl.get();
     CURLMcode mc = curl_multi_add_handle(multi, easy);
     int running = 1;
+    transfer.clock.start();
     while (mc == CURLM_OK && running) {
         mc = curl_multi_perform(multi, &running);
         if (mc == CURLM_OK && running)
@@ -136,6 +151,10 @@ void FtpClient::Check(const QString& path, const Transfer& transfer) const
 {
     if (transfer.thrown)
         std::rethrow_exception(transfer.thrown);
+    if (transfer.tooSlow)
+        throw FtpError(server(), path + QStringLiteral(": transfer wolniejszy niż %1 przez %2 s")
+                                            .arg(RateText(m_timeouts.lowSpeedBytes))
+                                            .arg(m_timeouts.lowSpeedSecs));
     if (transfer.capExceeded)
         throw FtpError(server(), path + QStringLiteral(": the server sent more than %1 bytes").arg(transfer.cap));
     if (transfer.writeFailed)
@@ -163,6 +182,7 @@ bool FtpClient::Listing(const QString& folder, const char* command, QByteArray& 
     t.sink = &buffer;
     t.sinkName = folder;
     t.cap = ListingCap;
+    t.floor = SpeedFloor(m_timeouts.lowSpeedBytes, m_timeouts.lowSpeedSecs);
     Prepare(folder, t);
     curl_easy_setopt(m_curl.get(), CURLOPT_CUSTOMREQUEST, command);
     Run(t);
@@ -234,6 +254,7 @@ qint64 FtpClient::Download(const QString& path, QIODevice& sink, const QString& 
     t.sink = &sink;
     t.sinkName = sinkName;
     t.cap = maxBytes;
+    t.floor = SpeedFloor(m_timeouts.lowSpeedBytes, m_timeouts.lowSpeedSecs);
     t.progress = progress;
     Prepare(path, t);
     Perform(path, t);

@@ -9,12 +9,12 @@
 class QIODevice;
 #include <functional>
 
-// Limits that keep an unreachable or stalled server from hanging the program.
+// Limits that keep an unreachable, stalled or trickling server from hanging the program.
 struct FtpTimeouts {
-    int connectMs = 5000;     // TCP connect and login
-    int responseSecs = 20;    // longest wait for any reply of the server
-    int lowSpeedBytes = 1;    // a transfer slower than this many bytes a second ...
-    int lowSpeedSecs = 20;    // ... for this long is abandoned
+    int connectMs = 5000;      // TCP connect and login
+    int responseSecs = 20;     // longest wait for any reply of the server
+    int lowSpeedBytes = 1024;  // a listing or download slower than this many bytes a second ...
+    int lowSpeedSecs = 30;     // ... over this long is abandoned
 };
 
 // FTP client of the DLL server: passive mode, binary transfers, no proxy. All requests of one

@@ -171,6 +171,49 @@ private slots:
         QVERIFY(sink.data().isEmpty());
     }
 
+    // A server that trickles bytes under the floor is given up once the time is out, naming the host
+    // and the cause; one above the floor finishes however long it takes.
+    void speedFloor_data()
+    {
+        QTest::addColumn<int>("serverRate"); // bytes a second
+        QTest::addColumn<int>("fileBytes");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("trickle under the floor") << 300 << 64 * 1024 << false;
+        QTest::newRow("above the floor, longer than the time") << 16 * 1024 << 40 * 1024 << true;
+    }
+
+    void speedFloor()
+    {
+        QFETCH(int, serverRate);
+        QFETCH(int, fileBytes);
+        QFETCH(bool, finished);
+        m_server = std::make_unique<FtpFixture>(FtpServerKind::Pyftpdlib, serverRate);
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        const QByteArray bytes = RandomBytes(fileBytes);
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("slow.dll"), bytes));
+        FtpTimeouts floor;
+        floor.lowSpeedBytes = 1024;
+        floor.lowSpeedSecs = 2;
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
+
+        FtpClient ftp(m_server->access(), floor);
+        QElapsedTimer clock;
+        clock.start();
+        const auto e = Thrown<FtpError>(
+            [&] { ftp.Download(Folder + QStringLiteral("slow.dll"), sink, QStringLiteral("slow.dll"), fileBytes); });
+
+        QCOMPARE(!e, finished);
+        if (finished) {
+            QCOMPARE(sink.data(), bytes);
+            QVERIFY2(clock.elapsed() > 2000, qPrintable(QString::number(clock.elapsed())));
+        } else {
+            QCOMPARE(e->server(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
+            QCOMPARE(e->cause(), Folder + QStringLiteral("slow.dll: transfer wolniejszy niż 1 KB/s przez 2 s"));
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        }
+    }
+
     // Unreachable, silent or refusing servers fail quickly, naming the server and never the password.
     void serverFailures_data()
     {
