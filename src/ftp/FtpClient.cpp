@@ -228,10 +228,12 @@ QList<FtpEntry> FtpClient::List(const QString& folder)
     }
     if (!Listing(folder, "LIST", reply))
         throw FtpError(server(), folder + QStringLiteral(": serwer nie zna ani MLSD, ani LIST"));
-    QList<FtpEntry> entries = ParseList(reply, QDate::currentDate());
+    QList<FtpEntry> entries = ParseList(reply, QDateTime::currentDateTimeUtc().date());
     for (FtpEntry& e : entries) {
         if (e.type != QLatin1String("file") && e.type != QLatin1String("link"))
             continue;
+        // The listing's size and date are approximate: a server without SIZE or MDTM leaves them
+        // unknown rather than wrong.
         e.size = -1;
         e.modified = {};
         if (Probe(folder + e.name, e, e.type == QLatin1String("file")))
