@@ -1,10 +1,11 @@
 #include "FtpClient.h"
 
 #include "CurlReason.h"
-
 #include "FtpError.h"
+#include "SpeedFloor.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <exception>
@@ -21,6 +22,13 @@ constexpr int PollMs = 10;
 // bytes, dropped.
 constexpr qint64 SizeReplyCap = 4096;
 
+// "1 KB/s" for whole kilobytes, else "100 B/s".
+QString RateText(qint64 bytesPerSecond)
+{
+    return bytesPerSecond % 1024 == 0 ? QStringLiteral("%1 KB/s").arg(bytesPerSecond / 1024)
+                                      : QStringLiteral("%1 B/s").arg(bytesPerSecond);
+}
+
 }
 
 struct FtpClient::Transfer {
@@ -30,8 +38,13 @@ struct FtpClient::Transfer {
     qint64 received = 0;
     bool capExceeded = false;
     bool writeFailed = false;
+    SpeedFloor floor; // requests with a body only: SIZE and MDTM carry none
+    QElapsedTimer clock;
+    bool tooSlow = false;
     Progress progress;
     std::exception_ptr thrown; // from the progress callback, rethrown once curl has returned
+    CURLMcode multiResult = CURLM_OK;
+    CURLcode result = CURLE_OK;
 };
 
 size_t FtpClient::WriteChunk(char* data, size_t size, size_t count, void* user)
@@ -54,6 +67,10 @@ size_t FtpClient::WriteChunk(char* data, size_t size, size_t count, void* user)
 int FtpClient::ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* t = static_cast<Transfer*>(user);
+    if (t->floor.TooSlow(t->clock.elapsed(), t->received)) {
+        t->tooSlow = true;
+        return 1;
+    }
     if (!t->progress)
         return 0;
     // No exception may cross libcurl's C frames.
@@ -103,8 +120,6 @@ void FtpClient::Prepare(const QString& path, Transfer& transfer)
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connectMs));
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_timeouts.responseSecs));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_timeouts.lowSpeedBytes));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeouts.lowSpeedSecs));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteChunk);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -112,65 +127,129 @@ void FtpClient::Prepare(const QString& path, Transfer& transfer)
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 }
 
-void FtpClient::Perform(const QString& path, Transfer& transfer)
+void FtpClient::Run(Transfer& transfer)
 {
     CURLM* multi = m_multi.get();
     CURL* easy = m_curl.get();
     CURLMcode mc = curl_multi_add_handle(multi, easy);
     int running = 1;
+    transfer.clock.start();
     while (mc == CURLM_OK && running) {
         mc = curl_multi_perform(multi, &running);
         if (mc == CURLM_OK && running)
             mc = curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
     }
-    CURLcode rc = CURLE_OK;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg == CURLMSG_DONE)
-            rc = msg->data.result;
+            transfer.result = msg->data.result;
     }
     curl_multi_remove_handle(multi, easy);
+    transfer.multiResult = mc;
+}
+
+void FtpClient::Check(const QString& path, const Transfer& transfer) const
+{
     if (transfer.thrown)
         std::rethrow_exception(transfer.thrown);
+    if (transfer.tooSlow)
+        throw FtpError(server(), path + QStringLiteral(": transfer wolniejszy niż %1 przez %2 s")
+                                            .arg(RateText(m_timeouts.lowSpeedBytes))
+                                            .arg(m_timeouts.lowSpeedSecs));
     if (transfer.capExceeded)
         throw FtpError(server(), path + QStringLiteral(": serwer przysłał więcej niż %1 bajtów").arg(transfer.cap));
     if (transfer.writeFailed)
         throw FtpError(server(), QStringLiteral("nie można zapisać pliku ") + transfer.sinkName + QLatin1String(": ")
                                      + transfer.sink->errorString());
-    if (mc != CURLM_OK)
-        throw FtpError(server(), path + QStringLiteral(": błąd przesyłania"), QString::fromUtf8(curl_multi_strerror(mc)));
-    if (rc != CURLE_OK) {
-        const QString cause = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(rc));
-        throw FtpError(server(), path + QLatin1String(": ") + CurlReason(rc), cause);
+    if (transfer.multiResult != CURLM_OK)
+        throw FtpError(server(), path + QStringLiteral(": błąd przesyłania"),
+                       QString::fromUtf8(curl_multi_strerror(transfer.multiResult)));
+    if (transfer.result != CURLE_OK) {
+        const QString cause =
+            m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(transfer.result));
+        throw FtpError(server(), path + QLatin1String(": ") + CurlReason(transfer.result), cause);
     }
 }
 
-QList<FtpEntry> FtpClient::List(const QString& folder)
+void FtpClient::Perform(const QString& path, Transfer& transfer)
 {
-    QByteArray reply;
+    Run(transfer);
+    Check(path, transfer);
+}
+
+bool FtpClient::Listing(const QString& folder, const char* command, QByteArray& reply)
+{
     QBuffer buffer(&reply);
     buffer.open(QIODevice::WriteOnly);
     Transfer t;
     t.sink = &buffer;
     t.sinkName = folder;
     t.cap = ListingCap;
+    t.floor = SpeedFloor(m_timeouts.lowSpeedBytes, m_timeouts.lowSpeedSecs);
     Prepare(folder, t);
-    curl_easy_setopt(m_curl.get(), CURLOPT_CUSTOMREQUEST, "MLSD");
-    Perform(folder, t);
-    return ParseMlsd(reply);
+    curl_easy_setopt(m_curl.get(), CURLOPT_CUSTOMREQUEST, command);
+    Run(t);
+    long code = 0;
+    curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    // 500 "unknown command", 502 "not implemented".
+    if (t.result == CURLE_FTP_COULDNT_RETR_FILE && (code == 500 || code == 502))
+        return false;
+    Check(folder, t);
+    return true;
 }
 
-qint64 FtpClient::Size(const QString& path)
+bool FtpClient::Probe(const QString& path, FtpEntry& e, bool missingFails)
 {
     Transfer t;
     t.cap = SizeReplyCap;
     Prepare(path, t);
-    curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L);
-    Perform(path, t);
+    CURL* h = m_curl.get();
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    Run(t);
+    if (t.result == CURLE_REMOTE_FILE_NOT_FOUND && !missingFails)
+        return false;
+    Check(path, t);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(m_curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
-        return -1;
-    return length;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        e.size = length;
+    // MDTM answers in UTC; curl gives -1 when the server told no time.
+    curl_off_t secs = -1;
+    if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &secs) == CURLE_OK && secs >= 0)
+        e.modified = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+    return true;
+}
+
+QList<FtpEntry> FtpClient::List(const QString& folder)
+{
+    QByteArray reply;
+    if (!m_mlsdMissing) {
+        if (Listing(folder, "MLSD", reply))
+            return ParseMlsd(reply);
+        m_mlsdMissing = true;
+        reply.clear();
+    }
+    if (!Listing(folder, "LIST", reply))
+        throw FtpError(server(), folder + QStringLiteral(": serwer nie zna ani MLSD, ani LIST"));
+    QList<FtpEntry> entries = ParseList(reply, QDateTime::currentDateTimeUtc().date());
+    for (FtpEntry& e : entries) {
+        if (e.type != QLatin1String("file") && e.type != QLatin1String("link"))
+            continue;
+        // The listing's size and date are approximate: a server without SIZE or MDTM leaves them
+        // unknown rather than wrong.
+        e.size = -1;
+        e.modified = {};
+        if (Probe(folder + e.name, e, e.type == QLatin1String("file")))
+            e.type = QStringLiteral("file");
+    }
+    return entries;
+}
+
+qint64 FtpClient::Size(const QString& path)
+{
+    FtpEntry e;
+    Probe(path, e, true);
+    return e.size;
 }
 
 qint64 FtpClient::Download(const QString& path, QIODevice& sink, const QString& sinkName, qint64 maxBytes,
@@ -180,6 +259,7 @@ qint64 FtpClient::Download(const QString& path, QIODevice& sink, const QString& 
     t.sink = &sink;
     t.sinkName = sinkName;
     t.cap = maxBytes;
+    t.floor = SpeedFloor(m_timeouts.lowSpeedBytes, m_timeouts.lowSpeedSecs);
     t.progress = progress;
     Prepare(path, t);
     Perform(path, t);

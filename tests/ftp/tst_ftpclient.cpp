@@ -34,40 +34,69 @@ class TestFtpClient : public QObject {
 
     std::unique_ptr<FtpFixture> m_server;
 
-private slots:
-    void init()
+    // Starts the test's server; false, with the cause shown, when it does not start.
+    bool Serve(FtpServerKind kind = FtpServerKind::Pyftpdlib)
     {
-        m_server = std::make_unique<FtpFixture>();
-        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        m_server = std::make_unique<FtpFixture>(kind);
+        const bool started = m_server->start();
+        if (!started)
+            qWarning("%s", qPrintable(m_server->error()));
+        return started;
     }
 
+private slots:
     void cleanup()
     {
         m_server.reset();
     }
 
+    // Both servers give every file with its exact size and date: pyftpdlib by MLSD, vsftpd by LIST,
+    // SIZE and MDTM. A link to a file is that file; a folder, or a link to one or to nothing, is no
+    // file (pyftpdlib leaves a dangling link out).
+    void listing_data()
+    {
+        QTest::addColumn<FtpServerKind>("server");
+        QTest::addColumn<QStringList>("others");
+        QTest::newRow("pyftpdlib") << FtpServerKind::Pyftpdlib << QStringList{QStringLiteral("sub"), QStringLiteral("to sub")};
+        QTest::newRow("vsftpd") << FtpServerKind::Vsftpd
+                                << QStringList{QStringLiteral("gone.dll"), QStringLiteral("sub"), QStringLiteral("to sub")};
+    }
+
     void listing()
     {
+        QFETCH(FtpServerKind, server);
+        QFETCH(QStringList, others);
+        QVERIFY(Serve(server));
         const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::utc());
         QVERIFY(m_server->addFile(Folder + QStringLiteral("kor.dll"), QByteArray(1234, 'k'), when));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("empty.dll"), {}, when.addYears(-30)));
+        QVERIFY(m_server->addFile(Folder + QStringLiteral(" my lib.dll"), "abc", when.addSecs(-1)));
         QVERIFY(m_server->addFolder(Folder + QStringLiteral("sub")));
+        const QString served = m_server->root() + Folder;
+        QVERIFY(QFile::link(QStringLiteral("kor.dll"), served + QStringLiteral("link.dll")));
+        QVERIFY(QFile::link(QStringLiteral("sub"), served + QStringLiteral("to sub")));
+        QVERIFY(QFile::link(QStringLiteral("nowhere.dll"), served + QStringLiteral("gone.dll")));
 
         FtpClient ftp(m_server->access());
-        QList<FtpEntry> entries = ftp.List(Folder);
-        std::sort(entries.begin(), entries.end(), [](const FtpEntry& a, const FtpEntry& b) { return a.name < b.name; });
-        QCOMPARE(entries.size(), 3);
-        QCOMPARE(entries[0].name, QStringLiteral("empty.dll"));
-        QCOMPARE(entries[0].size, 0);
-        QCOMPARE(entries[0].modified, when.addYears(-30));
-        QCOMPARE(entries[1].name, QStringLiteral("kor.dll"));
-        QCOMPARE(entries[1].size, 1234);
-        QCOMPARE(entries[1].modified, when);
-        QCOMPARE(entries[1].type, QStringLiteral("file"));
-        QCOMPARE(entries[2].name, QStringLiteral("sub"));
-        QCOMPARE(entries[2].type, QStringLiteral("dir"));
-        // The same connection serves the next request.
+        QStringList files;
+        QStringList rest;
+        for (const FtpEntry& e : ftp.List(Folder)) {
+            if (e.type == QLatin1String("file"))
+                files << QStringLiteral("%1|%2|%3").arg(e.name).arg(e.size).arg(e.modified.toString(Qt::ISODate));
+            else
+                rest << e.name;
+        }
+        files.sort();
+        rest.sort();
+        QCOMPARE(files, (QStringList{QStringLiteral(" my lib.dll|3|2024-03-05T14:07:08Z"),
+                                     QStringLiteral("empty.dll|0|1994-03-05T14:07:09Z"),
+                                     QStringLiteral("kor.dll|1234|2024-03-05T14:07:09Z"),
+                                     QStringLiteral("link.dll|1234|2024-03-05T14:07:09Z")}));
+        QCOMPARE(rest, others);
+        // The same connection serves the next requests; a server without MLSD is not asked again.
+        QCOMPARE(ftp.List(Folder).size(), files.size() + rest.size());
         QCOMPARE(ftp.Size(Folder + QStringLiteral("kor.dll")), 1234);
+        QCOMPARE(m_server->protocolLog().count(QStringLiteral("\"MLSD\"")), server == FtpServerKind::Vsftpd ? 1 : 0);
     }
 
     void download_data()
@@ -84,6 +113,7 @@ private slots:
 
     void download()
     {
+        QVERIFY(Serve());
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QVERIFY(m_server->addFile(Folder + name, bytes));
@@ -110,6 +140,7 @@ private slots:
 
     void byteCap()
     {
+        QVERIFY(Serve());
         QFETCH(qint64, cap);
         QVERIFY(m_server->addFile(Folder + QStringLiteral("a.dll"), RandomBytes(1000)));
         QBuffer sink;
@@ -128,6 +159,7 @@ private slots:
 
     void missingRemoteFile()
     {
+        QVERIFY(Serve());
         QVERIFY(m_server->addFolder(Folder));
         QBuffer sink;
         QVERIFY(sink.open(QIODevice::WriteOnly));
@@ -137,6 +169,49 @@ private slots:
         QVERIFY2(e, "no error for a missing file");
         QVERIFY2(e->cause().contains(QStringLiteral("gone.dll")), e->what());
         QVERIFY(sink.data().isEmpty());
+    }
+
+    // A server that trickles bytes under the floor is given up once the time is out, naming the host
+    // and the cause; one above the floor finishes however long it takes.
+    void speedFloor_data()
+    {
+        QTest::addColumn<int>("serverRate"); // bytes a second
+        QTest::addColumn<int>("fileBytes");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("trickle under the floor") << 300 << 64 * 1024 << false;
+        QTest::newRow("above the floor, longer than the time") << 16 * 1024 << 40 * 1024 << true;
+    }
+
+    void speedFloor()
+    {
+        QFETCH(int, serverRate);
+        QFETCH(int, fileBytes);
+        QFETCH(bool, finished);
+        m_server = std::make_unique<FtpFixture>(FtpServerKind::Pyftpdlib, serverRate);
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        const QByteArray bytes = RandomBytes(fileBytes);
+        QVERIFY(m_server->addFile(Folder + QStringLiteral("slow.dll"), bytes));
+        FtpTimeouts floor;
+        floor.lowSpeedBytes = 1024;
+        floor.lowSpeedSecs = 2;
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
+
+        FtpClient ftp(m_server->access(), floor);
+        QElapsedTimer clock;
+        clock.start();
+        const auto e = Thrown<FtpError>(
+            [&] { ftp.Download(Folder + QStringLiteral("slow.dll"), sink, QStringLiteral("slow.dll"), fileBytes); });
+
+        QCOMPARE(!e, finished);
+        if (finished) {
+            QCOMPARE(sink.data(), bytes);
+            QVERIFY2(clock.elapsed() > 2000, qPrintable(QString::number(clock.elapsed())));
+        } else {
+            QCOMPARE(e->server(), QStringLiteral("127.0.0.1:%1").arg(m_server->port()));
+            QCOMPARE(e->cause(), Folder + QStringLiteral("slow.dll: transfer wolniejszy niż 1 KB/s przez 2 s"));
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        }
     }
 
     // Unreachable, silent or refusing servers fail quickly, naming the server and never the password.
@@ -152,6 +227,7 @@ private slots:
 
     void serverFailures()
     {
+        QVERIFY(Serve());
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         SilentServer silent;

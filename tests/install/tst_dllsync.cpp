@@ -66,12 +66,28 @@ class TestDllSync : public QObject {
     DllSync Sync() { return DllSync(m_server->access(), m_prog, &m_view); }
     qint64 Pauses() const { return m_seams->platform.ticks; }
 
+    // Starts the test's server; false, with the cause shown, when it does not start.
+    bool Serve(FtpServerKind kind = FtpServerKind::Pyftpdlib)
+    {
+        m_server = std::make_unique<FtpFixture>(kind);
+        const bool started = m_server->start();
+        if (!started)
+            qWarning("%s", qPrintable(m_server->error()));
+        return started;
+    }
+
+    // One row per server, for a test with no other data.
+    static void ServerRows()
+    {
+        QTest::addColumn<FtpServerKind>("server");
+        for (const FtpServerKind server : FtpServerKinds)
+            QTest::newRow(FtpServerName(server)) << server;
+    }
+
 private slots:
     void init()
     {
         m_seams = std::make_unique<TestSeams>();
-        m_server = std::make_unique<FtpFixture>();
-        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
         m_base = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir(m_base->path()).mkdir(QStringLiteral("prog")));
         m_prog = m_base->filePath(QStringLiteral("prog")) + QLatin1Char('/');
@@ -87,27 +103,34 @@ private slots:
 
     // Fetched when missing, of another size or older to the second; left when size and date agree
     // or the local copy is newer. A fetched file carries the server's date and is not fetched again.
+    // On both servers: vsftpd's sizes and dates come from SIZE and MDTM, not from its listing.
     void compare_data()
     {
+        QTest::addColumn<FtpServerKind>("server");
         QTest::addColumn<QByteArray>("local"); // null: no local file
         QTest::addColumn<int>("offsetSecs");   // local date against the server's
         QTest::addColumn<bool>("fetched");
 
         const QByteArray sameSize("LOCAL--DLL-BYTES");
-        QTest::newRow("missing") << QByteArray() << 0 << true;
-        QTest::newRow("same size and date") << sameSize << 0 << false;
-        QTest::newRow("one byte longer") << sameSize + 'x' << 0 << true;
-        QTest::newRow("one byte shorter") << sameSize.chopped(1) << 0 << true;
-        QTest::newRow("newer by a second") << sameSize << 1 << false;
-        QTest::newRow("newer by a year") << sameSize << 366 * 86400 << false;
-        QTest::newRow("older by a second") << sameSize << -1 << true;
+        for (const FtpServerKind server : FtpServerKinds) {
+            const char* name = FtpServerName(server);
+            QTest::addRow("%s: missing", name) << server << QByteArray() << 0 << true;
+            QTest::addRow("%s: same size and date", name) << server << sameSize << 0 << false;
+            QTest::addRow("%s: one byte longer", name) << server << sameSize + 'x' << 0 << true;
+            QTest::addRow("%s: one byte shorter", name) << server << sameSize.chopped(1) << 0 << true;
+            QTest::addRow("%s: newer by a second", name) << server << sameSize << 1 << false;
+            QTest::addRow("%s: newer by a year", name) << server << sameSize << 366 * 86400 << false;
+            QTest::addRow("%s: older by a second", name) << server << sameSize << -1 << true;
+        }
     }
 
     void compare()
     {
+        QFETCH(FtpServerKind, server);
         QFETCH(QByteArray, local);
         QFETCH(int, offsetSecs);
         QFETCH(bool, fetched);
+        QVERIFY(Serve(server));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("kor.dll"), ServerBytes, ServerTime));
         const QString path = Local(QStringLiteral("kor.dll"));
         const QDateTime localTime = ServerTime.addSecs(offsetSecs);
@@ -133,8 +156,12 @@ private slots:
     }
 
     // A listed file of size 0 is reported at every test and nothing is written; the rest goes on.
+    void emptyServerFile_data() { ServerRows(); }
+
     void emptyServerFile()
     {
+        QFETCH(FtpServerKind, server);
+        QVERIFY(Serve(server));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("empty.dll"), {}, ServerTime));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("z.dll"), ServerBytes, ServerTime));
 
@@ -152,14 +179,19 @@ private slots:
     // Nothing to fetch (an empty folder, a folder holding only a sub-folder): still the pause.
     void nothingToFetch_data()
     {
+        QTest::addColumn<FtpServerKind>("server");
         QTest::addColumn<QString>("content");
-        QTest::newRow("empty folder") << QString();
-        QTest::newRow("sub-folder only") << QStringLiteral("sub");
+        for (const FtpServerKind server : FtpServerKinds) {
+            QTest::addRow("%s: empty folder", FtpServerName(server)) << server << QString();
+            QTest::addRow("%s: sub-folder only", FtpServerName(server)) << server << QStringLiteral("sub");
+        }
     }
 
     void nothingToFetch()
     {
+        QFETCH(FtpServerKind, server);
         QFETCH(QString, content);
+        QVERIFY(Serve(server));
         QVERIFY(m_server->addFolder(Folder + content));
 
         Sync().TestFolder(QStringLiteral("SYSTEM32"));
@@ -173,6 +205,7 @@ private slots:
     // A name that could lead out of the program directory is refused; the others are fetched.
     void refusedNames()
     {
+        QVERIFY(Serve());
         QVERIFY(m_server->addFile(Folder + QStringLiteral("..\\evil.dll"), ServerBytes, ServerTime));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("sub\\x.dll"), ServerBytes, ServerTime));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("bell\x07.dll"), ServerBytes, ServerTime));
@@ -194,6 +227,7 @@ private slots:
     // The original table held 200 entries; every entry is tested here, however many.
     void moreThan200Entries()
     {
+        QVERIFY(Serve());
         for (int i = 0; i < 205; ++i)
             QVERIFY(m_server->addFile(Folder + QStringLiteral("lib%1.dll").arg(i, 3, 10, QLatin1Char('0')),
                                       QByteArray::number(i), ServerTime));
@@ -208,6 +242,7 @@ private slots:
     // A server that is not there fails at once, naming the host; nothing is written, no pause.
     void serverDown()
     {
+        QVERIFY(Serve());
         FtpAccess access = m_server->access();
         access.port = ClosedPort();
         QElapsedTimer clock;
@@ -222,8 +257,12 @@ private slots:
     }
 
     // First run: only missing files are fetched (sized by SIZE), and they keep the time of writing.
+    void fetchMissing_data() { ServerRows(); }
+
     void fetchMissing()
     {
+        QFETCH(FtpServerKind, server);
+        QVERIFY(Serve(server));
         const QDateTime old(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
         QVERIFY(m_server->addFile(Folder + QStringLiteral("a.dll"), ServerBytes, ServerTime));
         QVERIFY(m_server->addFile(Folder + QStringLiteral("b.dll"), ServerBytes, ServerTime));
@@ -261,6 +300,7 @@ private slots:
     {
         QFETCH(bool, dangling);
         QFETCH(bool, firstRun);
+        QVERIFY(Serve());
         QVERIFY(m_server->addFile(Folder + QStringLiteral("kor.dll"), ServerBytes, ServerTime));
         const QString outside = m_base->filePath(QStringLiteral("outside.txt"));
         const QDateTime outsideTime(QDate(2020, 1, 1), QTime(1, 0));
