@@ -359,10 +359,34 @@ void PgConnection::throwConnError(const QString& prefix)
     throw EDatabaseError(errorClassName(), prefix + msg);
 }
 
+PgConnection::SingleAttempt::SingleAttempt(PgConnection& connection) : m_connection(connection)
+{
+    ++m_connection.m_attemptScopes;
+}
+
+PgConnection::SingleAttempt::~SingleAttempt()
+{
+    if (--m_connection.m_attemptScopes == 0)
+        m_connection.m_failedAttempt = nullptr;
+}
+
 void PgConnection::open()
 {
     if (isOpen())
         return;
+    if (m_failedAttempt)
+        std::rethrow_exception(m_failedAttempt);
+    try {
+        connect();
+    } catch (const EDatabaseError&) {
+        if (m_attemptScopes > 0)
+            m_failedAttempt = std::current_exception();
+        throw;
+    }
+}
+
+void PgConnection::connect()
+{
     m_conn.reset();
     resetTransactionDepth();
     m_attributeNames.clear();

@@ -29,6 +29,7 @@
 #include <QHash>
 #include <QPair>
 
+#include <exception>
 #include <functional>
 
 class PgConnection : public DbConnection {
@@ -44,6 +45,20 @@ public:
     // Sets (replacing a key already present, names compared without case) one parameter.
     void setParameter(const QString& key, const QString& value);
     const Parameters& parameters() const { return m_parameters; }
+
+    // While a SingleAttempt lives, a connection attempt that failed is not made again: open()
+    // throws its error at once. For the steps of one task that each would connect, so that a
+    // server that does not answer costs the task one time-out, not one per step. Scopes nest.
+    class SingleAttempt {
+    public:
+        explicit SingleAttempt(PgConnection& connection);
+        ~SingleAttempt();
+        SingleAttempt(const SingleAttempt&) = delete;
+        SingleAttempt& operator=(const SingleAttempt&) = delete;
+
+    private:
+        PgConnection& m_connection;
+    };
 
     // How long a statement waits for the next byte from the server, in seconds.
     void setSilenceLimit(int seconds) { m_silenceSeconds = seconds; }
@@ -85,6 +100,8 @@ public:
     static QueryResult decode(const PGresult* result);
 
 private:
+    // Connects, whatever failed before.
+    void connect();
     // The one way a statement runs: sends sql (params given: the extended protocol with results
     // in resultFormat; none: the simple protocol, so a text of several statements runs), then
     // takes every result off the connection, so that the next statement finds it idle. With onRow
@@ -102,6 +119,8 @@ private:
     QString scrub(QString message) const;
     Parameters m_parameters;
     int m_silenceSeconds = 30;
+    int m_attemptScopes = 0;
+    std::exception_ptr m_failedAttempt;
     PgConnPtr m_conn;
     QHash<quint64, QString> m_attributeNames;
 };

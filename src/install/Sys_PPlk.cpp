@@ -348,6 +348,7 @@ void TSysFPPlk::Run_Modul()
     UnvFWaitS->Show_Modul(QStringLiteral("Pobieranie danych..."), 1);
     {
         const auto closeWait = qScopeGuard([] { UnvFWaitS->Close_Modul(); });
+        const PgConnection::SingleAttempt once(UnvFDM->ZConN);
         Init_Console();
         Load_Tree();
     }
@@ -363,6 +364,7 @@ void TSysFPPlk::CheckDlls(const std::function<void()>& beforeCheck)
 {
     BusyCursor busy;
     const auto hideStatus = qScopeGuard([this] { L_Stat->hide(); });
+    const PgConnection::SingleAttempt once(UnvFDM->ZConN);
     QCoreApplication::processEvents();
     Intern = UnvFDM->IsPing();
     beforeCheck();
