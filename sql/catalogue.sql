@@ -14,7 +14,9 @@
 --   a slice of a large body (substring(body from .. for ..)) is read without decompressing the
 --   whole value. Program files are mostly compressed already.
 -- * Text columns are varchar of the stated widths; the three-character codes too (not char(3),
---   which would pad a shorter value with blanks).
+--   which would pad a shorter value with blanks). File names (`naz`, 255) and directories
+--   (`kattar`, `katsrc`, 1024) are wider than the first catalogues had them: paths here are longer.
+--   A catalogue made with the narrower columns is widened in place, its rows kept.
 -- * The schema `tmp` is where the update monitor keeps its comparison table UPGF0000 when it works
 --   on PostgreSQL instead of SQLite.
 
@@ -58,11 +60,11 @@ CREATE TABLE IF NOT EXISTS env."PLKS0000" (
     stms_id integer,
     lpk     integer DEFAULT nextval('env."PLKS0000_lpk_seq"'),
     oper    varchar(3),
-    kattar  varchar(80),
-    naz     varchar(30),
+    kattar  varchar(1024),
+    naz     varchar(255),
     data    timestamp without time zone,
     siz     integer,
-    katsrc  varchar(80),
+    katsrc  varchar(1024),
     bl      boolean DEFAULT false,
     dz      timestamp without time zone,
     wyr     varchar(3),
@@ -73,6 +75,24 @@ CREATE TABLE IF NOT EXISTS env."PLKS0000" (
     body    bytea
 );
 ALTER SEQUENCE env."PLKS0000_lpk_seq" OWNED BY env."PLKS0000".lpk;
+
+-- Only a column narrower than its width is altered: a second run takes no lock, and a column made
+-- wider by hand stays so.
+DO $$
+DECLARE
+    c record;
+BEGIN
+    FOR c IN
+        SELECT w.name, w.width
+        FROM (VALUES ('naz', 255), ('kattar', 1024), ('katsrc', 1024)) AS w(name, width)
+        JOIN information_schema.columns i
+          ON i.table_schema = 'env' AND i.table_name = 'PLKS0000' AND i.column_name = w.name
+        WHERE i.character_maximum_length < w.width
+    LOOP
+        EXECUTE format('ALTER TABLE env."PLKS0000" ALTER COLUMN %I TYPE varchar(%s)', c.name, c.width);
+    END LOOP;
+END
+$$;
 ALTER TABLE env."PLKS0000" ALTER COLUMN body SET STORAGE EXTERNAL;
 
 CREATE INDEX IF NOT EXISTS "PLKS0000_stms_id" ON env."PLKS0000" (stms_id, lpk);

@@ -1,13 +1,17 @@
 #include "PgConnection.h"
 
 #include "DbError.h"
+#include "SocketWait.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <openssl/ssl.h>
+
 #include <exception>
+#include <thread>
 
 #include <cstring>
 #include <limits>
@@ -275,6 +279,27 @@ qint64 affectedRows(const PGresult* result)
     return (tuples && *tuples) ? QByteArray(tuples).toLongLong() : 0;
 }
 
+// Asks the server to stop the running statement of conn. The server may be as silent to the
+// request as it is to the statement, so nobody waits for its answer.
+void cancelWithoutWaiting(PGconn* conn)
+{
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+// Bytes the TLS layer has decrypted and libpq not taken yet: the socket shows them no more.
+bool tlsHoldsBytes(PGconn* conn)
+{
+    const auto* ssl = static_cast<const SSL*>(PQsslStruct(conn, "OpenSSL"));
+    return ssl && SSL_pending(ssl) > 0;
+}
+
 } // namespace
 
 PgConnection::PgConnection(Parameters parameters) : m_parameters(std::move(parameters)) {}
@@ -334,10 +359,34 @@ void PgConnection::throwConnError(const QString& prefix)
     throw EDatabaseError(errorClassName(), prefix + msg);
 }
 
+PgConnection::SingleAttempt::SingleAttempt(PgConnection& connection) : m_connection(connection)
+{
+    ++m_connection.m_attemptScopes;
+}
+
+PgConnection::SingleAttempt::~SingleAttempt()
+{
+    if (--m_connection.m_attemptScopes == 0)
+        m_connection.m_failedAttempt = nullptr;
+}
+
 void PgConnection::open()
 {
     if (isOpen())
         return;
+    if (m_failedAttempt)
+        std::rethrow_exception(m_failedAttempt);
+    try {
+        connect();
+    } catch (const EDatabaseError&) {
+        if (m_attemptScopes > 0)
+            m_failedAttempt = std::current_exception();
+        throw;
+    }
+}
+
+void PgConnection::connect()
+{
     m_conn.reset();
     resetTransactionDepth();
     m_attributeNames.clear();
@@ -381,11 +430,9 @@ void PgConnection::open()
     v.push_back(nullptr);
 
     m_conn.reset(PQconnectdbParams(k.data(), v.data(), 0));
-    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK)
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK || PQsetnonblocking(m_conn.get(), 1) != 0)
         throwConnError(QString());
-    PgResultPtr r(PQexec(m_conn.get(), "SET standard_conforming_strings = on"));
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-        throwConnError(QStringLiteral("standard_conforming_strings: "));
+    execute(QStringLiteral("SET standard_conforming_strings = on"));
 }
 
 void PgConnection::close() noexcept
@@ -403,18 +450,14 @@ bool PgConnection::isOpen() const
 bool PgConnection::ping() noexcept
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool wasOpen = isOpen();
         try {
-            const bool wasOpen = isOpen();
-            open();
-            PgResultPtr r(PQexec(m_conn.get(), "SELECT 1"));
-            if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK)
-                return true;
+            exec(QStringLiteral("SELECT 1"), {});
+            return true;
+        } catch (...) {
             close();
             if (!wasOpen)
                 return false; // a fresh connection that does not answer: no second try
-        } catch (...) {
-            close();
-            return false;
         }
     }
     return false;
@@ -422,60 +465,99 @@ bool PgConnection::ping() noexcept
 
 PgResultPtr PgConnection::exec(const QString& sql, const QVariantList& params, int resultFormat)
 {
-    if (!isOpen())
-        open();
-    const PgParams p(params);
-    const QByteArray text = sql.toUtf8();
-    PgResultPtr r(PQexecParams(m_conn.get(), text.constData(), int(params.size()), p.types.data(),
-                               p.values.data(), p.lengths.data(), p.formats.data(), resultFormat));
-    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)
-        return r;
-    throwResultError(r.get(), st);
+    return run(sql, &params, resultFormat, nullptr);
 }
 
-void PgConnection::execRows(const QString& sql, const QVariantList& params,
-                            const std::function<void(const PGresult*)>& onRow)
+void PgConnection::execRows(const QString& sql, const QVariantList& params, const RowHandler& onRow)
+{
+    run(sql, &params, 1, &onRow);
+}
+
+PgResultPtr PgConnection::run(const QString& sql, const QVariantList* params, int resultFormat, const RowHandler* onRow)
 {
     if (!isOpen())
         open();
     PGconn* conn = m_conn.get();
-    const PgParams p(params);
     const QByteArray text = sql.toUtf8();
-    if (!PQsendQueryParams(conn, text.constData(), int(params.size()), p.types.data(), p.values.data(),
-                           p.lengths.data(), p.formats.data(), 1)
-        || !PQsetSingleRowMode(conn))
+    int sent = 0;
+    if (params) {
+        const PgParams p(*params);
+        sent = PQsendQueryParams(conn, text.constData(), int(params->size()), p.types.data(), p.values.data(),
+                                 p.lengths.data(), p.formats.data(), resultFormat);
+    } else {
+        sent = PQsendQuery(conn, text.constData());
+    }
+    if (!sent || (onRow && !PQsetSingleRowMode(conn)))
         throwConnError(QString());
-    // Every result of the statement is taken off the connection, also after a failure, so that
-    // the next statement finds it idle.
+    // An exception from onRow cancels the statement; the results are still taken off, and then it
+    // passes on, before any failure of the statement itself.
     std::exception_ptr thrown;
-    PgResultPtr failed;
-    ExecStatusType failedStatus = PGRES_COMMAND_OK;
-    while (PGresult* raw = PQgetResult(conn)) {
-        PgResultPtr r(raw);
-        const ExecStatusType st = PQresultStatus(raw);
-        if (st == PGRES_SINGLE_TUPLE && !thrown && !failed) {
-            try {
-                onRow(raw);
-            } catch (...) {
-                thrown = std::current_exception();
-                if (PGcancel* cancel = PQgetCancel(conn)) {
-                    char error[256];
-                    PQcancel(cancel, error, sizeof error);
-                    PQfreeCancel(cancel);
+    PgResultPtr last;
+    bool failed = false;
+    try {
+        flush();
+        for (;;) {
+            while (PQisBusy(conn))
+                awaitServer(false);
+            PgResultPtr r(PQgetResult(conn));
+            if (!r)
+                break;
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st == PGRES_SINGLE_TUPLE) {
+                if (thrown)
+                    continue;
+                try {
+                    (*onRow)(r.get());
+                } catch (...) {
+                    thrown = std::current_exception();
+                    cancelWithoutWaiting(conn);
                 }
+            } else if (!failed) {
+                failed = st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && !(st == PGRES_EMPTY_QUERY && !params);
+                last = std::move(r);
             }
-        } else if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && !failed) {
-            failedStatus = st;
-            failed = std::move(r);
         }
+    } catch (const EDatabaseError&) {
+        if (thrown)
+            std::rethrow_exception(thrown);
+        throw;
     }
     if (thrown)
         std::rethrow_exception(thrown);
-    if (failed)
-        throwResultError(failed.get(), failedStatus);
-    if (PQstatus(conn) != CONNECTION_OK)
+    if (!last || failed)
+        throwResultError(last.get(), last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR);
+    return last;
+}
+
+void PgConnection::flush()
+{
+    for (;;) {
+        const int left = PQflush(m_conn.get());
+        if (left == 0)
+            return;
+        if (left < 0)
+            throwConnError(QString());
+        awaitServer(true);
+    }
+}
+
+void PgConnection::awaitServer(bool sending)
+{
+    PGconn* conn = m_conn.get();
+    if (!tlsHoldsBytes(conn)
+        && SocketWait::Wait(PQsocket(conn), sending, m_silenceSeconds * 1000) == SocketWait::Outcome::TimedOut)
+        throwSilence();
+    if (!PQconsumeInput(conn))
         throwConnError(QString());
+}
+
+void PgConnection::throwSilence()
+{
+    const QString host = QString::fromUtf8(PQhost(m_conn.get()));
+    cancelWithoutWaiting(m_conn.get());
+    close();
+    throw EDatabaseError(errorClassName(),
+                         QStringLiteral("serwer %1 nie odpowiada od %2 s").arg(host, QString::number(m_silenceSeconds)));
 }
 
 void PgConnection::throwResultError(const PGresult* r, ExecStatusType st)
@@ -536,17 +618,8 @@ QueryResult PgConnection::query(const QString& sql, const QVariantList& params)
 
 qint64 PgConnection::execute(const QString& sql, const QVariantList& params)
 {
-    if (!params.isEmpty())
-        return affectedRows(exec(sql, params, 1).get());
     // Without parameters: the simple protocol, so a text of several statements runs as one.
-    if (!isOpen())
-        open();
-    const QByteArray text = sql.toUtf8();
-    PgResultPtr r(PQexec(m_conn.get(), text.constData()));
-    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY)
-        return affectedRows(r.get());
-    throwResultError(r.get(), st);
+    return affectedRows(run(sql, params.isEmpty() ? nullptr : &params, 1, nullptr).get());
 }
 
 QString PgConnection::originColumnName(const FieldDef& field)

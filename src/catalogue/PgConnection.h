@@ -18,6 +18,10 @@
 // (converted to local time); any other type is fetched as text (FieldType::Text).
 // Error messages are libpq's and the server's; they may name the host, database and user, never
 // the password; the connection string is never echoed.
+// Every statement waits for the server at most the silence limit (30 s unless set) without a byte:
+// a server that stays connected and stops answering, before or in the middle of a result, gets a
+// cancel request, the connection is closed and EPgError "serwer <host> nie odpowiada od <n> s"
+// is thrown. The connection is in libpq's non-blocking mode, so sending waits the same way.
 
 #include "DbConnection.h"
 #include "DbHandles.h"
@@ -25,6 +29,7 @@
 #include <QHash>
 #include <QPair>
 
+#include <exception>
 #include <functional>
 
 class PgConnection : public DbConnection {
@@ -40,6 +45,24 @@ public:
     // Sets (replacing a key already present, names compared without case) one parameter.
     void setParameter(const QString& key, const QString& value);
     const Parameters& parameters() const { return m_parameters; }
+
+    // While a SingleAttempt lives, a connection attempt that failed is not made again: open()
+    // throws its error at once. For the steps of one task that each would connect, so that a
+    // server that does not answer costs the task one time-out, not one per step. Scopes nest.
+    class SingleAttempt {
+    public:
+        explicit SingleAttempt(PgConnection& connection);
+        ~SingleAttempt();
+        SingleAttempt(const SingleAttempt&) = delete;
+        SingleAttempt& operator=(const SingleAttempt&) = delete;
+
+    private:
+        PgConnection& m_connection;
+    };
+
+    // How long a statement waits for the next byte from the server, in seconds.
+    void setSilenceLimit(int seconds) { m_silenceSeconds = seconds; }
+    int silenceLimit() const { return m_silenceSeconds; }
 
     // Splits a libpq connection string ("host=h port=5432 dbname=d ..." or a postgresql:// URI)
     // into pairs with libpq's own parser, in libpq's order of keywords; a key the text gives empty
@@ -62,7 +85,8 @@ public:
     // From pg_attribute, cached per connection (one statement per table at most).
     QString originColumnName(const FieldDef& field) override;
 
-    // The libpq handle while open (nullptr when closed), for code that drives libpq itself.
+    // The libpq handle while open (nullptr when closed, in non-blocking mode), for code that drives
+    // libpq itself.
     PGconn* handle() const { return m_conn.get(); }
     // Runs a statement with binary results and returns the checked PGresult (status TUPLES_OK or
     // COMMAND_OK); throws EPgError otherwise. Connects first when closed.
@@ -70,16 +94,33 @@ public:
     // Runs a statement in single-row mode: onRow gets each row's result (binary format) as it
     // arrives, so memory holds one row at a time. An exception from onRow cancels the statement
     // and passes on; a failed statement throws EPgError.
-    void execRows(const QString& sql, const QVariantList& params, const std::function<void(const PGresult*)>& onRow);
+    using RowHandler = std::function<void(const PGresult*)>;
+    void execRows(const QString& sql, const QVariantList& params, const RowHandler& onRow);
     // Decodes a PGresult (binary or text format) into fields and rows.
     static QueryResult decode(const PGresult* result);
 
 private:
+    // Connects, whatever failed before.
+    void connect();
+    // The one way a statement runs: sends sql (params given: the extended protocol with results
+    // in resultFormat; none: the simple protocol, so a text of several statements runs), then
+    // takes every result off the connection, so that the next statement finds it idle. With onRow
+    // the rows come one at a time (single-row mode). Returns the last result that is no single
+    // row; the first failed one is thrown as EPgError.
+    PgResultPtr run(const QString& sql, const QVariantList* params, int resultFormat, const RowHandler* onRow);
+    // Sends what libpq still holds of the statement.
+    void flush();
+    // Waits for the server (to read, or with sending also to write) and reads what came.
+    void awaitServer(bool sending);
+    [[noreturn]] void throwSilence();
     [[noreturn]] void throwConnError(const QString& prefix);
     // The error of a failed statement result (r may be null), closing a connection that was lost.
     [[noreturn]] void throwResultError(const PGresult* r, ExecStatusType st);
     QString scrub(QString message) const;
     Parameters m_parameters;
+    int m_silenceSeconds = 30;
+    int m_attemptScopes = 0;
+    std::exception_ptr m_failedAttempt;
     PgConnPtr m_conn;
     QHash<quint64, QString> m_attributeNames;
 };

@@ -64,10 +64,11 @@ TUnvFDM::~TUnvFDM()
 void TUnvFDM::DataModuleCreate()
 {
     const PgConnection::Parameters params = CatalogueParameters();
-    for (PgConnection* c : {&ZConN, &ZConL, &ZConE, &ZConI, &ZConK}) {
+    for (PgConnection* c : {&ZConN, &ZConL, &ZConE, &ZConFa, &ZConI, &ZConK}) {
         c->close();
         c->setParameters(params);
     }
+    ZConFa.setParameter(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
 }
 
 void TUnvFDM::DataModuleDestroy()

@@ -5,7 +5,7 @@
 //
 //   ZConN   the main catalogue connection (console, option dialog, quick installer); factory 0
 //   ZConL   spare; factory 1          ZConE  spare; factory 2
-//   ZConFa  the update monitor's connection; its user sets its parameters; factory 3
+//   ZConFa  the update monitor's connection; factory 3
 //   ZConI   spare; factory 4          ZConK  spare; factory 5
 //
 // ZConN's parameters are "DriverID=PG" and the access settings: the built-in values, descrambled
@@ -14,7 +14,9 @@
 // built-in value, keys it adds are added; a key whose final value is empty is left out, so that
 // libpq's environment (PGHOST, PGPORT, PGUSER, PGPASSWORD, ...) and ~/.pgpass apply to it (an
 // override "password=''" therefore drops a built-in password). The spare connections get the same
-// parameters; ZConFa starts without any. Every connection has libpq's
+// parameters, ZConFa too with "CharacterSet=UTF8" after them (the client encoding is UTF8 on every
+// connection anyway), so that no connection falls back to libpq's default server. Every
+// connection has libpq's
 // connect_timeout (5 s unless the settings name one) and keepalives, so an unreachable catalogue
 // answers within seconds.
 //
@@ -52,7 +54,7 @@ public:
     PgConnection* ConnectionByIndex(int conIdx);
 
 private:
-    // Disconnects ZConN and gives it (and the spare connections) the catalogue parameters; does
+    // Disconnects ZConN and gives it (and the other connections) the catalogue parameters; does
     // not connect. Throws as the constructor does.
     void DataModuleCreate();
     // Disconnects every connection.

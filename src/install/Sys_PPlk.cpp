@@ -2,6 +2,7 @@
 
 #include "BusyCursor.h"
 #include "CatalogueOps.h"
+#include "CatalogueWidths.h"
 #include "ClickableLabel.h"
 #include "DatasetModel.h"
 #include "DateTimeText.h"
@@ -273,11 +274,11 @@ QWidget* TSysFPPlk::makeParamPage()
 {
     LMDTabSheet1 = Named<QWidget>(QStringLiteral("LMDTabSheet1"), Y_Ntbk);
     B_skrot = Named<QLineEdit>(QStringLiteral("B_skrot"), LMDTabSheet1);
-    B_skrot->setMaxLength(20);
+    B_skrot->setMaxLength(CatalogueWidths::skrnaz);
     B_Param = Named<QLineEdit>(QStringLiteral("B_Param"), LMDTabSheet1);
-    B_Param->setMaxLength(50);
+    B_Param->setMaxLength(CatalogueWidths::skrpar);
     B_PlkExe = Named<QLineEdit>(QStringLiteral("B_PlkExe"), LMDTabSheet1);
-    B_PlkExe->setMaxLength(30);
+    B_PlkExe->setMaxLength(CatalogueWidths::plkexe);
     B_Ikona = Named<QLabel>(QStringLiteral("B_Ikona"), LMDTabSheet1);
     B_Ikona->setMinimumSize(48, 48);
     DBText1 = Named<QLabel>(QStringLiteral("DBText1"), LMDTabSheet1);
@@ -358,6 +359,7 @@ void TSysFPPlk::Run_Modul()
     UnvFWaitS->Show_Modul(QStringLiteral("Pobieranie danych..."), 1);
     {
         const auto closeWait = qScopeGuard([] { UnvFWaitS->Close_Modul(); });
+        const PgConnection::SingleAttempt once(UnvFDM->ZConN);
         Init_Console();
         Load_Tree();
     }
@@ -373,6 +375,7 @@ void TSysFPPlk::CheckDlls(const std::function<void()>& beforeCheck)
 {
     BusyCursor busy;
     const auto hideStatus = qScopeGuard([this] { L_Stat->hide(); });
+    const PgConnection::SingleAttempt once(UnvFDM->ZConN);
     QCoreApplication::processEvents();
     Intern = UnvFDM->IsPing();
     beforeCheck();

@@ -37,7 +37,8 @@ public:
     ~TSysFPPlk() override;
 
     // Shows the wait window, prepares the console (the DLL check included) and the tree, and shows
-    // the console modally. An FTP error of the DLL check leaves before the console is shown.
+    // the console modally. An FTP error of the DLL check leaves before the console is shown. A
+    // catalogue that cannot be connected to is tried once in all of it.
     void Run_Modul();
 
     // Writes the current row of QPlks_ (kattar Kat, naz Naz) onto this workstation; throws when
@@ -150,7 +151,8 @@ private:
     void Show_Status();
     void Write_Files();
     // With the hour-glass: pings the catalogue, runs beforeCheck, lets the DLL window check the
-    // segment's folder, opens the catalogue; the status label is hidden afterwards, also on an error.
+    // segment's folder, opens the catalogue (connecting once at most); the status label is hidden
+    // afterwards, also on an error.
     void CheckDlls(const std::function<void()>& beforeCheck);
     // Runs one install step; on an error shows its cause and failMessage and ends the program.
     bool RunStep(void (TSysFPPlk::*step)(), const QString& failMessage);

@@ -179,9 +179,10 @@ private slots:
         TUnvFDM module;
         QCOMPARE(module.ZConN.parameters(), expectedParameters(Server, Database, Port, User, Password));
         QVERIFY(!module.ZConN.isOpen());
-        QVERIFY(module.ZConFa.parameters().isEmpty());
         for (const PgConnection* spare : {&module.ZConL, &module.ZConE, &module.ZConI, &module.ZConK})
             QCOMPARE(spare->parameters(), module.ZConN.parameters());
+        const Parameters updateMonitor = module.ZConN.parameters() + Parameters{{QStringLiteral("CharacterSet"), QStringLiteral("UTF8")}};
+        QCOMPARE(module.ZConFa.parameters(), updateMonitor);
     }
 
     // KOR5100_CATALOGUE as libpq reads it: each key it gives replaces the built-in one, keys it
@@ -285,10 +286,10 @@ private slots:
 
     // ---- the query factory
 
+    // Every connection reaches the catalogue of the settings as the module made it, none
+    // libpq's default server.
     void factoryConnections()
     {
-        dm->ZConFa.setParameters(pg->parameters());
-        dm->ZConFa.setParameter(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
         for (int i = 0; i <= 5; ++i) {
             std::unique_ptr<Dataset> q;
             QCOMPARE(OpenOnConnection(q, QStringLiteral("Select id,opcsmb From env.\"STMS0000\" Order by id"), true,

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QHeaderView>
@@ -513,6 +514,41 @@ private slots:
             QCOMPARE(tree, (QStringList{u"Instalacje :#-1"_s, u"  Korvet#1"_s, u"    Kadry#1*"_s, u"      Standard#1(Korvet/Kadry)"_s}));
             QVERIFY(!f.console->QEnv_.isOpen()); // closed with the window
         }
+    }
+
+    // A catalogue that takes the connection and never answers: the opening connects once (ping,
+    // connecting and reading the tree would each wait a time-out), shows the error once and the
+    // console still opens.
+    void deadCatalogueTriedOnce()
+    {
+        FtpFixture ftp;
+        QVERIFY2(ftp.start(), qPrintable(ftp.error()));
+        QVERIFY(ftp.addFolder(QStringLiteral("Korvet5100/SYSTEM32")));
+        qputenv("KOR5100_FTP", ftp.url().toUtf8());
+        SilentServer dead;
+        QVERIFY(dead.port() > 0);
+        PgConnection& catalogue = f.dm->ZConN;
+        const PgConnection::Parameters settings = catalogue.parameters();
+        const auto restore = qScopeGuard([&] { catalogue.setParameters(settings); });
+        catalogue.close();
+        catalogue.setParameters({{u"host"_s, u"127.0.0.1"_s}, {u"port"_s, QString::number(dead.port())},
+                                 {u"dbname"_s, u"kor5100"_s}, {u"connect_timeout"_s, u"2"_s}});
+
+        bool shown = false;
+        WhenModal<TSysFPPlk>([&](TSysFPPlk* w) {
+            shown = true;
+            w->close();
+        });
+        QElapsedTimer t;
+        t.start();
+        f.console->Run_Modul();
+        const qint64 waited = t.elapsed();
+        QVERIFY(shown);
+        QVERIFY2(waited < 4000, qPrintable(QString::number(waited)));
+        QCOMPARE(f.seams->prompter.texts().size(), 2);
+        QCOMPARE(f.seams->prompter.texts().at(0), u"Exception class name = EPgError"_s);
+        QVERIFY(!f.console->Intern);
+        QCOMPARE(f.console->VxT->topLevelItem(0)->childCount(), 0);
     }
 };
 

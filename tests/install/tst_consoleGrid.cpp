@@ -106,7 +106,7 @@ private slots:
 
     void refusedPostKeepsEdit()
     {
-        const QString tooLong(31, QLatin1Char('n')); // naz holds 30 characters
+        const QString tooLong(256, QLatin1Char('n')); // naz holds 255 characters
         QVERIFY(model->setData(at(0, 0), tooLong));
         QVERIFY(!model->setCurrentRow(2));
 
