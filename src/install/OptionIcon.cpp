@@ -4,6 +4,7 @@
 #include "FileError.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QSet>
 
@@ -42,6 +43,10 @@ bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& err
         error = fileName + QStringLiteral(": ") + writer.errorString();
         return false;
     }
+    // Written at every click on an option: the same picture again is left as it lies.
+    QFile old(fileName);
+    if (old.open(QIODevice::ReadOnly) && old.size() == bytes.size() && old.readAll() == bytes.data())
+        return true;
     try {
         WriteWholeFile(fileName, bytes.data());
         return true;

@@ -328,6 +328,8 @@ QWidget* TSysFPPlk::makeFilesPage()
     XDBG_PLK->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     XDBG_PLK->verticalHeader()->setDefaultSectionSize(XDBG_PLK->fontMetrics().height() + 6);
     XDBG_PLK->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Widths from the first rows only: an option may hold thousands.
+    XDBG_PLK->horizontalHeader()->setResizeContentsPrecision(200);
     connect(DSQPlks_, &QAbstractItemModel::modelReset, XDBG_PLK, &QTableView::resizeColumnsToContents);
 
     SBrPlk = Named<QWidget>(QStringLiteral("SBrPlk"), TSh_pliki);
@@ -458,16 +460,18 @@ void TSysFPPlk::VxTNodeClick(QTreeWidgetItem* item)
     if (!item)
         return;
     const PlkTreeNode& node = NodeOf(item);
-    GBx_System->hide();
-    Pn_Inst->hide();
-    L_Info->show();
     QSys_.close();
     QPlks_.close();
-    DSQPlks_->reload();
-    ShowOption();
-    if (node.level != plvOption)
+    if (node.level != plvOption) {
+        GBx_System->hide();
+        Pn_Inst->hide();
+        L_Info->show();
+        DSQPlks_->reload();
+        ShowOption();
         return;
+    }
 
+    // The option's details and files are shown once, when both are read.
     GBx_System->show();
     Pn_Inst->show();
     L_Info->hide();

@@ -1,0 +1,291 @@
+// The console's daily paths, each timed in fresh processes beside a plain baseline on the same data:
+//   click    a click on an option with 2,000 file rows (its details read, the grid filled and
+//            painted)                         vs one libpq SELECT of the rows
+//   tree     the option tree of 10,000 options vs one libpq SELECT and a plain item tree
+//   memory   the console after that tree, above an idle console
+//                                             vs the plain tree above an idle tree widget
+//   dlls     the DLL test of 300 up-to-date DLLs (its closing pause left out)
+//                                             vs one MLSD listing with libcurl and a stat of each file
+//
+//   bench_console [--runs N]   (default 5; the median is shown)
+
+#include "BenchCatalogue.h"
+#include "BenchProcess.h"
+#include "DhExch.h"
+#include "DllSync.h"
+#include "FakePlatform.h"
+#include "FileRoutines.h"
+#include "FtpFixture.h"
+#include "Sys_PPlk.h"
+#include "Unv_DM.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString BenchDb = QStringLiteral("kor_bench_console");
+constexpr int FileRows = 2000;
+constexpr int Options = 10000;
+constexpr int Dlls = 300;
+
+QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
+
+void fillCatalogue(PgConnection& pg)
+{
+    // 10,000 options: 20 companies of 25 systems of 20 options; the first option gets the files.
+    pg.execute(QStringLiteral(
+        "INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb,skrnaz,plkexe,opis) "
+        "SELECT 'Firma '||f, 'F'||f, 'System '||s, 'S'||s, 'Opcja '||o, 'O'||o, 'Skrót', 'Prog.exe', 'opis' "
+        "FROM generate_series(1,20) f, generate_series(1,25) s, generate_series(1,20) o ORDER BY f, s, o"));
+    pg.execute(QStringLiteral(
+        "INSERT INTO env.\"PLKS0000\" (stms_id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz) "
+        "SELECT 1, n, 'UPD', '<prg>\\DANE', 'plik'||n||'.dat', timestamp '2024-03-05 14:07:09' + n * interval '1 minute', "
+        "1000 + n, 'C:\\KORVET\\Wzorce', false, timestamp '2024-06-01 12:00:00' FROM generate_series(1,%1) n")
+                   .arg(FileRows));
+}
+
+// ---- children: each prints "<operation ms> <count> <VmHWM KB>"
+
+int consoleChild(const QString& mode, int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    FakePlatform fake;
+    installPlatform(&fake);
+    // Every built-in key emptied: libpq's environment and the benchmark's database apply.
+    qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + conninfo()).toUtf8());
+    QTemporaryDir prog;
+    ProgDir = WithBackslash(prog.path());
+    ProgExe = ProgDir + QStringLiteral("Kor5100");
+    TUnvFDM dm;
+    TSysFPPlk console;
+    console.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    qint64 count = 0;
+    if (mode == QLatin1String("tree")) {
+        timer.start();
+        console.Load_Tree();
+        console.VxT->grab();
+        count = console.VxT->topLevelItem(0)->childCount();
+    } else if (mode == QLatin1String("click")) {
+        console.Load_Tree();
+        QTreeWidgetItem* option = console.VxT->topLevelItem(0)->child(0)->child(0)->child(0);
+        timer.start();
+        console.VxTNodeClick(option);
+        console.grab();
+        count = console.QPlks_.recordCount();
+    } else {
+        timer.start(); // idle: the console as it opens, no tree
+    }
+    reportChild(timer.elapsed(), count);
+    return 0;
+}
+
+int plainChild(const QString& mode, int argc, char** argv)
+{
+    QElapsedTimer timer;
+    if (mode == QLatin1String("plain-click")) {
+        PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+        timer.start();
+        PgResultPtr r(PQexecParams(c.get(),
+                                   "Select id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz From env.\"PLKS0000\" "
+                                   "Where stms_id=1 Order by lpk",
+                                   0, nullptr, nullptr, nullptr, nullptr, 1));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            die(QString::fromUtf8(PQerrorMessage(c.get())));
+        reportChild(timer.elapsed(), PQntuples(r.get()));
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTreeWidget tree;
+    tree.show();
+    QCoreApplication::processEvents();
+    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+    timer.start();
+    qint64 count = 0;
+    if (mode == QLatin1String("plain-tree")) {
+        PgResultPtr r(PQexec(c.get(), "Select firm,syst,opcja,id From env.\"STMS0000\" Order by firm,syst,opcja,id"));
+        auto* root = new QTreeWidgetItem(&tree, {QStringLiteral("Instalacje :")});
+        QTreeWidgetItem* firm = nullptr;
+        QTreeWidgetItem* syst = nullptr;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const QString f = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+            const QString s = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
+            if (!firm || firm->text(0) != f) {
+                firm = new QTreeWidgetItem(root, {f});
+                syst = nullptr;
+            }
+            if (!syst || syst->text(0) != s)
+                syst = new QTreeWidgetItem(firm, {s});
+            new QTreeWidgetItem(syst, {QString::fromUtf8(PQgetvalue(r.get(), i, 2))});
+        }
+        tree.grab();
+        count = root->childCount();
+    }
+    reportChild(timer.elapsed(), count);
+    return 0;
+}
+
+int dllChild(const QString& mode, const QStringList& args)
+{
+    const QString folder = args.value(0);
+    FtpAccess access;
+    access.host = QStringLiteral("127.0.0.1");
+    access.port = args.value(1).toInt();
+    access.user = FtpFixture::User;
+    access.password = FtpFixture::Password;
+    QElapsedTimer timer;
+    qint64 count = 0;
+    if (mode == QLatin1String("dlls")) {
+        FakePlatform fake; // the test's closing pause of 2 s is the design's, not work: left out
+        installPlatform(&fake);
+        timer.start();
+        DllSync(access, folder).TestFolder(QStringLiteral("SYSTEM32"));
+        count = QDir(folder).count() - 2;
+    } else {
+        timer.start();
+        CURL* h = curl_easy_init();
+        QByteArray listing;
+        const QByteArray url = QStringLiteral("ftp://127.0.0.1:%1/Korvet5100/SYSTEM32/").arg(access.port).toUtf8();
+        curl_easy_setopt(h, CURLOPT_URL, url.constData());
+        curl_easy_setopt(h, CURLOPT_USERNAME, access.user.toUtf8().constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, access.password.toUtf8().constData());
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "MLSD");
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+            static_cast<QByteArray*>(u)->append(d, qsizetype(s * n));
+            return s * n;
+        });
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &listing);
+        if (curl_easy_perform(h) != CURLE_OK)
+            die(QStringLiteral("MLSD failed"));
+        curl_easy_cleanup(h);
+        for (const QByteArray& line : listing.split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (space < 0)
+                continue;
+            struct stat st {};
+            const QByteArray path = QFile::encodeName(folder) + '/' + line.mid(space + 1).trimmed();
+            count += ::stat(path.constData(), &st) == 0 ? 1 : 0;
+        }
+    }
+    reportChild(timer.elapsed(), count);
+    return 0;
+}
+
+struct Figure {
+    double ms = 0;
+    qint64 peakKb = 0;
+    qint64 count = 0;
+};
+
+// The median of runs children of one mode (time and peak memory apart).
+Figure median(const QStringList& args, int runs)
+{
+    QList<double> ms;
+    QList<qint64> kb;
+    Figure f;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun r = runSelf(args);
+        ms << r.opMs;
+        kb << r.peakKb;
+        f.count = r.count;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(kb.begin(), kb.end());
+    f.ms = ms.at(ms.size() / 2);
+    f.peakKb = kb.at(kb.size() / 2);
+    return f;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+int parent(int runs)
+{
+    createCatalogueDatabase(BenchDb);
+    {
+        PgConnection pg(benchDatabase(BenchDb));
+        fillCatalogue(pg);
+    }
+    FtpFixture ftp;
+    if (!ftp.start())
+        die(ftp.error());
+    QTemporaryDir local;
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    for (int i = 0; i < Dlls; ++i) {
+        const QString name = QStringLiteral("kor%1.dll").arg(i, 3, 10, QLatin1Char('0'));
+        const QByteArray bytes(1000 + i, 'd');
+        ftp.addFile(QStringLiteral("Korvet5100/SYSTEM32/") + name, bytes, when);
+        QFile f(local.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()
+            || !f.setFileTime(when, QFileDevice::FileModificationTime))
+            die(QStringLiteral("cannot write ") + f.fileName());
+    }
+    const QString port = QString::number(ftp.port());
+
+    std::printf("bench_console: the console's daily paths, median of %d fresh processes each\n\n", runs);
+    const Figure click = median({QStringLiteral("click")}, runs);
+    const Figure plainClick = median({QStringLiteral("plain-click")}, runs);
+    const Figure tree = median({QStringLiteral("tree")}, runs);
+    const Figure idle = median({QStringLiteral("idle")}, runs);
+    const Figure plainTree = median({QStringLiteral("plain-tree")}, runs);
+    const Figure plainIdle = median({QStringLiteral("plain-idle")}, runs);
+    const Figure dlls = median({QStringLiteral("dlls"), local.path(), port}, runs);
+    const Figure plainDlls = median({QStringLiteral("plain-dlls"), local.path(), port}, runs);
+
+    const auto row = [](const char* what, const Figure& ours, const Figure& base, double goal) {
+        const double r = ratio(ours.ms, base.ms);
+        std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (goal <= %.1f x: %s)\n", what, ours.ms, base.ms, r, goal,
+                    verdict(r <= goal));
+        return r <= goal;
+    };
+    bool met = row("click on an option with 2,000 file rows", click, plainClick, 2.0);
+    met = row("tree of 10,000 options", tree, plainTree, 1.5) && met;
+    met = row("DLL test of 300 up-to-date DLLs", dlls, plainDlls, 1.5) && met;
+    const double ourMb = megabytes(tree.peakKb - idle.peakKb);
+    const double plainMb = megabytes(plainTree.peakKb - plainIdle.peakKb);
+    const bool memoryMet = ourMb <= plainMb + 2.0;
+    std::printf("  %-46s %7.1f MB vs %7.1f MB (goal <= baseline + 2 MB: %s)\n", "memory after the tree, above idle",
+                ourMb, plainMb, verdict(memoryMet));
+    std::printf("\nchecks: %lld file rows shown, %lld companies in the tree, %lld DLLs in the folder\n",
+                static_cast<long long>(click.count), static_cast<long long>(tree.count),
+                static_cast<long long>(dlls.count));
+    dropDatabase(BenchDb);
+    return click.count == FileRows && dlls.count == Dlls ? 0 : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const QStringList args = [&] {
+        QStringList a;
+        for (int i = 1; i < argc; ++i)
+            a << QString::fromLocal8Bit(argv[i]);
+        return a;
+    }();
+    if (args.value(0) == QLatin1String("--mode")) {
+        const QString mode = args.value(1);
+        if (mode == QLatin1String("click") || mode == QLatin1String("tree") || mode == QLatin1String("idle"))
+            return consoleChild(mode, argc, argv);
+        if (mode.endsWith(QLatin1String("dlls")))
+            return dllChild(mode, args.mid(2));
+        return plainChild(mode, argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    if (args.value(0) == QLatin1String("--runs"))
+        runs = std::max(1, args.value(1).toInt());
+    return parent(runs);
+}
