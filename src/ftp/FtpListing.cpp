@@ -49,14 +49,16 @@ FtpEntry ParseLine(const QString& line)
     return e;
 }
 
-// The lines of a listing reply, without line ends and empty lines.
+// The lines of a listing reply, without line ends and empty lines. A bare CR ends a line too: no
+// name taken from a listing holds a line break.
 QStringList Lines(const QByteArray& reply)
 {
+    QByteArray text = reply;
+    text.replace('\r', '\n');
     QStringList lines;
-    for (const QByteArray& raw : reply.split('\n')) {
-        const QString line = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
-        if (!line.isEmpty())
-            lines.append(line);
+    for (const QByteArray& raw : text.split('\n')) {
+        if (!raw.isEmpty())
+            lines.append(QString::fromUtf8(raw));
     }
     return lines;
 }

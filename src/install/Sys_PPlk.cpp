@@ -329,7 +329,7 @@ QWidget* TSysFPPlk::makeFilesPage()
     XDBG_PLK->verticalHeader()->setDefaultSectionSize(XDBG_PLK->fontMetrics().height() + 6);
     XDBG_PLK->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Widths from the first rows only: an option may hold thousands.
-    XDBG_PLK->horizontalHeader()->setResizeContentsPrecision(200);
+    XDBG_PLK->horizontalHeader()->setResizeContentsPrecision(100);
     connect(DSQPlks_, &QAbstractItemModel::modelReset, XDBG_PLK, &QTableView::resizeColumnsToContents);
 
     SBrPlk = Named<QWidget>(QStringLiteral("SBrPlk"), TSh_pliki);
