@@ -71,6 +71,8 @@ int consoleChild(const QString& mode, int argc, char** argv)
     TSysFPPlk console;
     console.show();
     QCoreApplication::processEvents();
+    // Connected, as the console is by its opening's DLL step: the baselines connect untimed too.
+    dm.ZConN.open();
     QElapsedTimer timer;
     qint64 count = 0;
     if (mode == QLatin1String("tree")) {

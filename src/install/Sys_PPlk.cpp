@@ -31,6 +31,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -437,9 +438,14 @@ void TSysFPPlk::Build_Tree(bool pVisible)
 
     QList<QTreeWidgetItem*> items;
     items.reserve(Tree.nodes.size());
+    // The items are made and joined outside the view and handed to it whole: one insertion for
+    // the view instead of a change signal for every text, icon and font of thousands of items.
+    QHash<int, QList<QTreeWidgetItem*>> childrenOf;
+    QList<QTreeWidgetItem*> roots;
     for (int i = 0; i < Tree.nodes.size(); ++i) {
         const PlkTreeNode& node = Tree.nodes.at(i);
-        auto* item = node.parent < 0 ? new QTreeWidgetItem(VxT) : new QTreeWidgetItem(items.at(node.parent));
+        auto* item = new QTreeWidgetItem;
+        (node.parent < 0 ? roots : childrenOf[node.parent]).append(item);
         item->setText(0, node.rec.Text);
         item->setData(0, Qt::UserRole, i);
         item->setIcon(0, ImgList.value(node.level));
@@ -450,6 +456,9 @@ void TSysFPPlk::Build_Tree(bool pVisible)
         }
         items.append(item);
     }
+    for (auto it = childrenOf.cbegin(); it != childrenOf.cend(); ++it)
+        items.at(it.key())->addChildren(it.value());
+    VxT->addTopLevelItems(roots);
     VxT->collapseAll();
     const int first = Tree.firstCompany();
     VxT->setCurrentItem(first < 0 ? nullptr : items.at(first));
