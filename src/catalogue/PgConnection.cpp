@@ -610,6 +610,13 @@ QueryResult PgConnection::decode(const PGresult* result)
             }
             const char* p = PQgetvalue(result, r, c);
             const int len = PQgetlength(result, r, c);
+            // Sorted results repeat values row after row (company, system): the row before's value
+            // is shared instead of decoded and held once more.
+            if (r > 0 && !PQgetisnull(result, r - 1, c) && PQgetlength(result, r - 1, c) == len
+                && std::memcmp(PQgetvalue(result, r - 1, c), p, size_t(len)) == 0) {
+                row.append(out.rows.last().at(c));
+                continue;
+            }
             const Oid oid = out.fields.at(c).typeOid;
             row.append(formats[size_t(c)] == 1 ? binaryValue(oid, p, len) : textValue(oid, p, len));
         }
