@@ -27,12 +27,47 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const QString BenchDb = QStringLiteral("kor_bench_body");
 
 // ---- child modes: each prints "<operation ms> <bytes> <VmHWM KB>" on stdout
+
+void writePlainly(const QString& path, const char* data, qint64 size)
+{
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!f)
+        die(QStringLiteral("cannot create ") + path);
+    if (std::fwrite(data, 1, size_t(size), f) != size_t(size) || std::fclose(f) != 0)
+        die(QStringLiteral("cannot write ") + path);
+}
+
+// The same bytes with the guarantee the catalogue layer gives: an unnamed file in the folder, its
+// data synced, linked in under a name of its own, renamed over the target, the folder synced.
+void writeDurably(const QString& path, const char* data, qint64 size)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (dir < 0 || fd < 0)
+        die(QStringLiteral("cannot create a temporary file beside ") + path);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n <= 0)
+            die(QStringLiteral("cannot write ") + path);
+        done += n;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray staged = QFile::encodeName(path) + ".staged";
+    if (::fdatasync(fd) != 0 || ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, staged.constData(), AT_SYMLINK_FOLLOW) != 0
+        || ::rename(staged.constData(), QFile::encodeName(path).constData()) != 0 || ::fsync(dir) != 0)
+        die(QStringLiteral("cannot place ") + path);
+    ::close(fd);
+    ::close(dir);
+}
 
 int childMode(const QString& mode, const QStringList& args)
 {
@@ -51,26 +86,26 @@ int childMode(const QString& mode, const QStringList& args)
             else if (mode == QLatin1String("write"))
                 bytes = storeBodyFromFile(pg, id, path);
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
-                   || mode == QLatin1String("libpq-write")) {
+                   || mode == QLatin1String("libpq-durable-read") || mode == QLatin1String("libpq-write")) {
+            const bool durable = mode == QLatin1String("libpq-durable-read");
             const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
             PGconn* c = conn.get();
             if (PQstatus(c) != CONNECTION_OK)
                 die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
             timer.start();
             const QByteArray idText = QByteArray::number(id);
-            if (mode == QLatin1String("libpq-read")) {
+            if (mode == QLatin1String("libpq-read") || durable) {
                 const char* values[] = {idText.constData()};
                 const PgResultPtr result(PQexecParams(c, "select body from env.\"PLKS0000\" where id=$1", 1, nullptr,
                                                       values, nullptr, nullptr, 1));
                 const PGresult* r = result.get();
                 if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1)
                     die(QStringLiteral("libpq read: ") + QString::fromUtf8(PQerrorMessage(c)));
-                FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-                if (!f)
-                    die(QStringLiteral("cannot create ") + path);
                 bytes = PQgetlength(r, 0, 0);
-                if (std::fwrite(PQgetvalue(r, 0, 0), 1, size_t(bytes), f) != size_t(bytes) || std::fclose(f) != 0)
-                    die(QStringLiteral("cannot write ") + path);
+                if (durable)
+                    writeDurably(path, PQgetvalue(r, 0, 0), bytes);
+                else
+                    writePlainly(path, PQgetvalue(r, 0, 0), bytes);
             } else if (mode == QLatin1String("libpq-write")) {
                 QFile in(path);
                 if (!in.open(QIODevice::ReadOnly))
@@ -170,6 +205,7 @@ int parent(int sizeMb, qint64 slice)
     const ChildRun write = self(QStringLiteral("write"), id, source, slice);
     const ChildRun read = self(QStringLiteral("read"), id, ours, slice);
     const ChildRun rawRead = self(QStringLiteral("libpq-read"), id, raw, slice);
+    const ChildRun durableRead = self(QStringLiteral("libpq-durable-read"), id, raw, slice);
     const QString timeFile = tmp.filePath(QStringLiteral("time.txt"));
     const ChildRun psqlIdle = psql(QStringLiteral("select 1"), hex, timeFile);
     const ChildRun psqlRead =
@@ -185,6 +221,7 @@ int parent(int sizeMb, qint64 slice)
     std::printf("read %d MB body into a file:\n", sizeMb);
     row("fetchBodyToFile (catalogue layer)", read, idle.peakKb, size);
     row("plain libpq binary select", rawRead, rawIdle.peakKb, size);
+    row("libpq select, written durably", durableRead, rawIdle.peakKb, size);
     row("psql -Atc (hex text export)", psqlRead, psqlIdle.peakKb, size);
     std::printf("write %d MB file into the body:\n", sizeMb);
     row("storeBodyFromFile (catalogue layer)", write, idle.peakKb, size);
@@ -192,8 +229,8 @@ int parent(int sizeMb, qint64 slice)
 
     const double readAbove = double(read.peakKb - idle.peakKb) * 1024.0;
     std::printf("\nratios (catalogue layer / baseline):\n");
-    std::printf("  read  time   vs libpq %.2f   vs psql %.2f\n", ratio(read.opMs, rawRead.opMs),
-                ratio(read.wallMs, psqlRead.wallMs));
+    std::printf("  read  time   vs libpq %.2f   vs libpq written durably %.2f   vs psql %.2f\n",
+                ratio(read.opMs, rawRead.opMs), ratio(read.opMs, durableRead.opMs), ratio(read.wallMs, psqlRead.wallMs));
     std::printf("  read  memory above idle  vs libpq %.2f   vs psql %.2f\n",
                 ratio(read.peakKb - idle.peakKb, rawRead.peakKb - rawIdle.peakKb),
                 ratio(read.peakKb - idle.peakKb, psqlRead.peakKb - psqlIdle.peakKb));
