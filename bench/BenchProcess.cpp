@@ -35,9 +35,9 @@ qint64 ownPeakKb()
     return 0;
 }
 
-void reportChild(qint64 opMs, qint64 count)
+void reportChild(double opMs, qint64 count)
 {
-    std::printf("%lld %lld %lld\n", static_cast<long long>(opMs), static_cast<long long>(count),
+    std::printf("%.3f %lld %lld\n", opMs, static_cast<long long>(count),
                 static_cast<long long>(ownPeakKb()));
 }
 

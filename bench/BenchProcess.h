@@ -23,7 +23,7 @@ struct ChildRun {
 qint64 ownPeakKb();
 
 // In a child: prints the report line the parent reads (operation time, count, own peak memory).
-void reportChild(qint64 opMs, qint64 count);
+void reportChild(double opMs, qint64 count);
 
 // Runs argv (stdout into outFile when given, else read back as the report line) and waits for it;
 // a start failure or a non-zero exit ends the benchmark.

@@ -1,9 +1,13 @@
 // The console's daily paths, each timed in fresh processes beside a plain baseline on the same data:
 //   click    a click on an option with 2,000 file rows (its details read, the grid filled and
 //            painted)                         vs one libpq SELECT of the rows
+//                                             and vs that SELECT shown in a plain table view of the
+//                                             console's size, columns fitted, painted
 //   tree     the option tree of 10,000 options vs one libpq SELECT and a plain item tree
 //   memory   the console after that tree, above an idle console
 //                                             vs the plain tree above an idle tree widget
+//                                             and vs the plain tree with all the columns the
+//                                             console's statement returns, its result kept
 //   dlls     the DLL test of 300 up-to-date DLLs (its closing pause left out)
 //                                             vs one MLSD listing with libcurl and a stat of each file
 //
@@ -22,6 +26,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -90,8 +97,19 @@ int consoleChild(const QString& mode, int argc, char** argv)
     } else {
         timer.start(); // idle: the console as it opens, no tree
     }
-    reportChild(timer.elapsed(), count);
+    reportChild(double(timer.nsecsElapsed()) / 1e6, count);
     return 0;
+}
+
+PgResultPtr fileRows(PGconn* c, int format)
+{
+    PgResultPtr r(PQexecParams(c,
+                               "Select id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz From env.\"PLKS0000\" "
+                               "Where stms_id=1 Order by lpk",
+                               0, nullptr, nullptr, nullptr, nullptr, format));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        die(QString::fromUtf8(PQerrorMessage(c)));
+    return r;
 }
 
 int plainChild(const QString& mode, int argc, char** argv)
@@ -100,43 +118,69 @@ int plainChild(const QString& mode, int argc, char** argv)
     if (mode == QLatin1String("plain-click")) {
         PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
         timer.start();
-        PgResultPtr r(PQexecParams(c.get(),
-                                   "Select id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz From env.\"PLKS0000\" "
-                                   "Where stms_id=1 Order by lpk",
-                                   0, nullptr, nullptr, nullptr, nullptr, 1));
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            die(QString::fromUtf8(PQerrorMessage(c.get())));
-        reportChild(timer.elapsed(), PQntuples(r.get()));
+        PgResultPtr r = fileRows(c.get(), 1);
+        reportChild(double(timer.nsecsElapsed()) / 1e6, PQntuples(r.get()));
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (mode == QLatin1String("plain-grid")) {
+        QTableView grid;
+        grid.resize(980, 620);
+        grid.horizontalHeader()->setResizeContentsPrecision(100);
+        grid.show();
+        QCoreApplication::processEvents();
+        PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+        timer.start();
+        PgResultPtr r = fileRows(c.get(), 0);
+        QStandardItemModel model(PQntuples(r.get()), PQnfields(r.get()) - 1);
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int col = 0; col < model.columnCount(); ++col)
+                model.setItem(row, col, new QStandardItem(QString::fromUtf8(PQgetvalue(r.get(), row, col + 1))));
+        grid.setModel(&model);
+        grid.resizeColumnsToContents();
+        grid.grab();
+        reportChild(double(timer.nsecsElapsed()) / 1e6, model.rowCount());
+        return 0;
+    }
     QTreeWidget tree;
     tree.show();
     QCoreApplication::processEvents();
     PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
     timer.start();
     qint64 count = 0;
-    if (mode == QLatin1String("plain-tree")) {
-        PgResultPtr r(PQexec(c.get(), "Select firm,syst,opcja,id From env.\"STMS0000\" Order by firm,syst,opcja,id"));
+    // The console reads every column of the options (its statement is "Select *"); the plain tree
+    // reads the four it shows, or all of them with the result kept as the console keeps its own.
+    PgResultPtr kept;
+    if (mode.startsWith(QLatin1String("plain-tree"))) {
+        const bool all = mode == QLatin1String("plain-tree-all");
+        PgResultPtr r(PQexecParams(c.get(),
+                                   all ? "Select * From env.\"STMS0000\" Order by firm,syst,opcja,id"
+                                       : "Select firm,syst,opcja,id From env.\"STMS0000\" Order by firm,syst,opcja,id",
+                                   0, nullptr, nullptr, nullptr, nullptr, 1));
         auto* root = new QTreeWidgetItem(&tree, {QStringLiteral("Instalacje :")});
         QTreeWidgetItem* firm = nullptr;
         QTreeWidgetItem* syst = nullptr;
+        const int firmCol = PQfnumber(r.get(), "firm");
+        const int systCol = PQfnumber(r.get(), "syst");
+        const int opcjaCol = PQfnumber(r.get(), "opcja");
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            const QString f = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
-            const QString s = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
+            const QString f = QString::fromUtf8(PQgetvalue(r.get(), i, firmCol));
+            const QString s = QString::fromUtf8(PQgetvalue(r.get(), i, systCol));
             if (!firm || firm->text(0) != f) {
                 firm = new QTreeWidgetItem(root, {f});
                 syst = nullptr;
             }
             if (!syst || syst->text(0) != s)
                 syst = new QTreeWidgetItem(firm, {s});
-            new QTreeWidgetItem(syst, {QString::fromUtf8(PQgetvalue(r.get(), i, 2))});
+            new QTreeWidgetItem(syst, {QString::fromUtf8(PQgetvalue(r.get(), i, opcjaCol))});
         }
         tree.grab();
         count = root->childCount();
+        if (all)
+            kept = std::move(r);
     }
-    reportChild(timer.elapsed(), count);
+    reportChild(double(timer.nsecsElapsed()) / 1e6, count);
     return 0;
 }
 
@@ -182,7 +226,7 @@ int dllChild(const QString& mode, const QStringList& args)
             count += ::stat(path.constData(), &st) == 0 ? 1 : 0;
         }
     }
-    reportChild(timer.elapsed(), count);
+    reportChild(double(timer.nsecsElapsed()) / 1e6, count);
     return 0;
 }
 
@@ -239,9 +283,11 @@ int parent(int runs)
     std::printf("bench_console: the console's daily paths, median of %d fresh processes each\n\n", runs);
     const Figure click = median({QStringLiteral("click")}, runs);
     const Figure plainClick = median({QStringLiteral("plain-click")}, runs);
+    const Figure plainGrid = median({QStringLiteral("plain-grid")}, runs);
     const Figure tree = median({QStringLiteral("tree")}, runs);
     const Figure idle = median({QStringLiteral("idle")}, runs);
     const Figure plainTree = median({QStringLiteral("plain-tree")}, runs);
+    const Figure plainTreeAll = median({QStringLiteral("plain-tree-all")}, runs);
     const Figure plainIdle = median({QStringLiteral("plain-idle")}, runs);
     const Figure dlls = median({QStringLiteral("dlls"), local.path(), port}, runs);
     const Figure plainDlls = median({QStringLiteral("plain-dlls"), local.path(), port}, runs);
@@ -253,6 +299,9 @@ int parent(int runs)
         return r <= goal;
     };
     bool met = row("click on an option with 2,000 file rows", click, plainClick, 2.0);
+    const double gridRatio = ratio(click.ms, plainGrid.ms);
+    std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (beside it: the SELECT in a plain table view)\n", "",
+                click.ms, plainGrid.ms, gridRatio);
     met = row("tree of 10,000 options", tree, plainTree, 1.5) && met;
     met = row("DLL test of 300 up-to-date DLLs", dlls, plainDlls, 1.5) && met;
     const double ourMb = megabytes(tree.peakKb - idle.peakKb);
@@ -260,6 +309,8 @@ int parent(int runs)
     const bool memoryMet = ourMb <= plainMb + 2.0;
     std::printf("  %-46s %7.1f MB vs %7.1f MB (goal <= baseline + 2 MB: %s)\n", "memory after the tree, above idle",
                 ourMb, plainMb, verdict(memoryMet));
+    std::printf("  %-46s %7.1f MB vs %7.1f MB (beside it: the plain tree keeping the console's \"Select *\")\n", "",
+                ourMb, megabytes(plainTreeAll.peakKb - plainIdle.peakKb));
     std::printf("\nchecks: %lld file rows shown, %lld companies in the tree, %lld DLLs in the folder\n",
                 static_cast<long long>(click.count), static_cast<long long>(tree.count),
                 static_cast<long long>(dlls.count));

@@ -47,7 +47,7 @@ void Dataset::open()
     if (isOpen())
         return;
     DbConnection& c = requireConnection();
-    QueryResult r = c.query(m_sql, m_params);
+    SourcedResult r = c.select(m_sql, m_params);
     openWith(std::move(r.fields), std::move(r.rows));
 }
 
@@ -74,7 +74,7 @@ void Dataset::refresh()
     const QVariant key = keyIndex >= 0 && !isEmpty() ? fieldByName(m_keyField).value() : QVariant();
     const int pos = recNo();
     DbConnection& c = requireConnection();
-    QueryResult r = c.query(m_sql, m_params);
+    SourcedResult r = c.select(m_sql, m_params);
     openWith(std::move(r.fields), std::move(r.rows));
     if (key.isValid()) {
         locate(m_keyField, key);

@@ -2,6 +2,12 @@
 
 DbConnection::~DbConnection() = default;
 
+SourcedResult DbConnection::select(const QString& sql, const QVariantList& params)
+{
+    QueryResult r = query(sql, params);
+    return {std::move(r.fields), std::make_unique<DecodedRows>(std::move(r.rows))};
+}
+
 QString DbConnection::originColumnName(const FieldDef& field)
 {
     return field.originName;

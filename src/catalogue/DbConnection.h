@@ -15,11 +15,19 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 // The rows of one executed statement.
 struct QueryResult {
     QList<FieldDef> fields;
     QList<Row> rows;
     qint64 affectedRows = 0; // INSERT/UPDATE/DELETE count (also with RETURNING); 0 otherwise
+};
+
+// The rows of one executed statement, read through a source (see RowSource.h).
+struct SourcedResult {
+    QList<FieldDef> fields;
+    std::unique_ptr<RowSource> rows;
 };
 
 class DbConnection {
@@ -41,6 +49,9 @@ public:
 
     // Runs one statement (connecting first when closed) and returns all its rows in memory.
     virtual QueryResult query(const QString& sql, const QVariantList& params = {}) = 0;
+    // The same, its rows read through a source that may decode a value only when it is read.
+    // By default the rows of query(), decoded already.
+    virtual SourcedResult select(const QString& sql, const QVariantList& params = {});
     // Runs one statement without keeping rows; returns the number of rows it changed.
     virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
 

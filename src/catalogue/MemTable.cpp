@@ -17,7 +17,7 @@ void MemTable::addField(const QString& fieldName, FieldType type)
     f.name = fieldName;
     f.type = type == FieldType::Unknown ? FieldType::Text : type;
     defs.append(f);
-    openWith(defs, {});
+    openWith(defs, QList<Row>());
     closeRows();
 }
 
@@ -34,7 +34,7 @@ void MemTable::setFieldDefs(const QList<FieldDef>& fields)
         f.originName.clear();
         defs.append(f);
     }
-    openWith(defs, {});
+    openWith(defs, QList<Row>());
     closeRows();
 }
 
@@ -44,7 +44,7 @@ void MemTable::createDataSet()
         return;
     if (fieldDefs().isEmpty())
         fail(QStringLiteral("No fields defined"));
-    openWith(fieldDefs(), {});
+    openWith(fieldDefs(), QList<Row>());
 }
 
 void MemTable::close()
@@ -56,7 +56,7 @@ void MemTable::emptyDataSet()
 {
     if (!isOpen())
         fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    openWith(fieldDefs(), {});
+    openWith(fieldDefs(), QList<Row>());
 }
 
 void MemTable::copyFrom(const RowSet& source)
@@ -69,14 +69,14 @@ void MemTable::copyFrom(const RowSet& source)
     for (const FieldDef& f : defs)
         map << source.findField(f.name);
     QList<Row> rows;
-    rows.reserve(source.rows().size());
-    for (const Row& src : source.rows()) {
+    rows.reserve(source.recordCount());
+    for (int r = 0; r < source.recordCount(); ++r) {
         Row row(defs.size());
         for (int i = 0; i < defs.size(); ++i) {
-            if (map.at(i) < 0 || map.at(i) >= src.size())
+            if (map.at(i) < 0)
                 continue;
             try {
-                row[i] = convertFieldValue(defs.at(i).type, src.at(map.at(i)));
+                row[i] = convertFieldValue(defs.at(i).type, source.valueAt(r, map.at(i)));
             } catch (const EDatabaseError&) {
             }
         }

@@ -582,13 +582,13 @@ void PgConnection::throwResultError(const PGresult* r, ExecStatusType st)
     throw EDatabaseError(errorClassName(), scrub(msg), state);
 }
 
-QueryResult PgConnection::decode(const PGresult* result)
+namespace {
+
+QList<FieldDef> resultFields(const PGresult* result)
 {
-    QueryResult out;
+    QList<FieldDef> fields;
     const int nf = PQnfields(result);
-    const int nr = PQntuples(result);
-    out.fields.reserve(nf);
-    std::vector<int> formats(size_t(nf), 0);
+    fields.reserve(nf);
     for (int c = 0; c < nf; ++c) {
         FieldDef f;
         f.name = QString::fromUtf8(PQfname(result, c));
@@ -596,29 +596,55 @@ QueryResult PgConnection::decode(const PGresult* result)
         f.type = typeOfOid(f.typeOid);
         f.tableOid = PQftable(result, c);
         f.tableColumn = PQftablecol(result, c);
-        formats[size_t(c)] = PQfformat(result, c);
-        out.fields.append(f);
+        fields.append(f);
     }
+    return fields;
+}
+
+QVariant resultValue(const PGresult* result, int r, int c)
+{
+    if (PQgetisnull(result, r, c))
+        return {};
+    const char* p = PQgetvalue(result, r, c);
+    const int len = PQgetlength(result, r, c);
+    const Oid oid = PQftype(result, c);
+    return PQfformat(result, c) == 1 ? binaryValue(oid, p, len) : textValue(oid, p, len);
+}
+
+// The result as the server sent it, each value decoded when it is read.
+class PgResultRows final : public RowSource {
+public:
+    explicit PgResultRows(PgResultPtr result) : m_result(std::move(result)) {}
+    int rowCount() const override { return PQntuples(m_result.get()); }
+    QVariant value(int row, int column) const override { return resultValue(m_result.get(), row, column); }
+
+private:
+    PgResultPtr m_result;
+};
+
+}
+
+QueryResult PgConnection::decode(const PGresult* result)
+{
+    QueryResult out;
+    out.fields = resultFields(result);
+    const int nf = int(out.fields.size());
+    const int nr = PQntuples(result);
     out.rows.reserve(nr);
     for (int r = 0; r < nr; ++r) {
         Row row;
         row.reserve(nf);
         for (int c = 0; c < nf; ++c) {
-            if (PQgetisnull(result, r, c)) {
-                row.append(QVariant());
-                continue;
-            }
-            const char* p = PQgetvalue(result, r, c);
-            const int len = PQgetlength(result, r, c);
             // Sorted results repeat values row after row (company, system): the row before's value
             // is shared instead of decoded and held once more.
-            if (r > 0 && !PQgetisnull(result, r - 1, c) && PQgetlength(result, r - 1, c) == len
-                && std::memcmp(PQgetvalue(result, r - 1, c), p, size_t(len)) == 0) {
+            const int len = PQgetlength(result, r, c);
+            if (r > 0 && PQgetisnull(result, r, c) == PQgetisnull(result, r - 1, c)
+                && PQgetlength(result, r - 1, c) == len
+                && std::memcmp(PQgetvalue(result, r - 1, c), PQgetvalue(result, r, c), size_t(len)) == 0) {
                 row.append(out.rows.last().at(c));
                 continue;
             }
-            const Oid oid = out.fields.at(c).typeOid;
-            row.append(formats[size_t(c)] == 1 ? binaryValue(oid, p, len) : textValue(oid, p, len));
+            row.append(resultValue(result, r, c));
         }
         out.rows.append(std::move(row));
     }
@@ -630,6 +656,13 @@ QueryResult PgConnection::query(const QString& sql, const QVariantList& params)
 {
     PgResultPtr r = exec(sql, params, 1);
     return decode(r.get());
+}
+
+SourcedResult PgConnection::select(const QString& sql, const QVariantList& params)
+{
+    PgResultPtr r = exec(sql, params, 1);
+    QList<FieldDef> fields = resultFields(r.get());
+    return {std::move(fields), std::make_unique<PgResultRows>(std::move(r))};
 }
 
 qint64 PgConnection::execute(const QString& sql, const QVariantList& params)

@@ -80,6 +80,8 @@ public:
     bool isOpen() const override;
     bool ping() noexcept override;
     QueryResult query(const QString& sql, const QVariantList& params = {}) override;
+    // Keeps the PGresult and decodes a value when it is read.
+    SourcedResult select(const QString& sql, const QVariantList& params = {}) override;
     qint64 execute(const QString& sql, const QVariantList& params = {}) override;
 
     // From pg_attribute, cached per connection (one statement per table at most).

@@ -11,17 +11,9 @@ const QString& Field::name() const { return m_set->m_fields.at(m_index).name; }
 FieldType Field::type() const { return m_set->m_fields.at(m_index).type; }
 const FieldDef& Field::def() const { return m_set->m_fields.at(m_index); }
 
-bool Field::isNull() const
-{
-    const QVariant* c = m_set->currentCell(m_index);
-    return !c || !c->isValid();
-}
+bool Field::isNull() const { return !value().isValid(); }
 
-QVariant Field::value() const
-{
-    const QVariant* c = m_set->currentCell(m_index);
-    return c ? *c : QVariant();
-}
+QVariant Field::value() const { return m_set->currentValue(m_index); }
 
 QString Field::asString() const { return fieldValueText(value(), type()); }
 int Field::asInteger() const { return int(fieldValueInt(value())); }
@@ -81,19 +73,43 @@ int RowSet::currentRowIndex() const
     return (isOpen() && m_pos >= 0 && m_pos < m_order.size()) ? m_order.at(m_pos) : -1;
 }
 
-const QVariant* RowSet::currentCell(int index) const
+QVariant RowSet::valueAt(int rowIndex, int field) const
 {
-    const int r = currentRowIndex();
-    if (r < 0 || index < 0 || index >= m_rows.at(r).size())
-        return nullptr;
-    return &m_rows.at(r).at(index);
+    if (rowIndex < 0 || rowIndex >= m_rows.size() || field < 0 || field >= m_fields.size())
+        return {};
+    const Row& row = m_rows.at(rowIndex);
+    if (row.isEmpty())
+        return m_source ? m_source->value(rowIndex, field) : QVariant();
+    return row.value(field);
+}
+
+QVariant RowSet::currentValue(int index) const { return valueAt(currentRowIndex(), index); }
+
+Row& RowSet::heldRow(int rowIndex)
+{
+    Row& row = m_rows[rowIndex];
+    if (row.isEmpty() && m_source) {
+        row.reserve(m_fields.size());
+        for (int f = 0; f < m_fields.size(); ++f)
+            row.append(m_source->value(rowIndex, f));
+    }
+    return row;
+}
+
+void RowSet::holdAllRows()
+{
+    if (!m_source)
+        return;
+    for (int r = 0; r < m_rows.size(); ++r)
+        heldRow(r);
+    m_source.reset();
 }
 
 QVariant& RowSet::cell(int index)
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         fail(QStringLiteral("Dataset not in edit or insert mode"));
-    return m_rows[currentRowIndex()][index];
+    return heldRow(currentRowIndex())[index];
 }
 
 int RowSet::recNo() const
@@ -103,10 +119,23 @@ int RowSet::recNo() const
 
 void RowSet::openWith(QList<FieldDef> fields, QList<Row> rows)
 {
-    m_fields = std::move(fields);
+    m_source.reset();
     m_rows = std::move(rows);
     for (Row& r : m_rows)
-        r.resize(m_fields.size());
+        r.resize(fields.size());
+    resetRows(std::move(fields));
+}
+
+void RowSet::openWith(QList<FieldDef> fields, std::unique_ptr<RowSource> source)
+{
+    m_rows = QList<Row>(source->rowCount());
+    m_source = std::move(source);
+    resetRows(std::move(fields));
+}
+
+void RowSet::resetRows(QList<FieldDef> fields)
+{
+    m_fields = std::move(fields);
     m_order.clear();
     m_pos = -1;
     m_state = DataSetState::Browse;
@@ -130,6 +159,7 @@ void RowSet::closeRows()
 {
     m_state = DataSetState::Inactive;
     m_rows.clear();
+    m_source.reset();
     m_order.clear();
     m_pos = -1;
     m_bof = m_eof = true;
@@ -215,7 +245,7 @@ bool RowSet::locate(const QString& fieldName, const QVariant& value, Qt::CaseSen
     if (!wanted.isValid() && value.isValid() && m_fields.at(f).type != FieldType::Text)
         return false;
     for (int pos = 0; pos < m_order.size(); ++pos) {
-        const QVariant& v = m_rows.at(m_order.at(pos)).at(f);
+        const QVariant v = valueAt(m_order.at(pos), f);
         if (v.isValid() != wanted.isValid())
             continue;
         if (!v.isValid() || compareFieldValues(v, wanted, cs) == 0) {
@@ -263,7 +293,7 @@ void RowSet::setIndexFieldNames(const QString& fields)
 bool RowSet::lessRow(int a, int b) const
 {
     for (const auto& [f, descending] : m_index) {
-        const int c = compareFieldValues(m_rows.at(a).at(f), m_rows.at(b).at(f));
+        const int c = compareFieldValues(valueAt(a, f), valueAt(b, f));
         if (c != 0)
             return descending ? c > 0 : c < 0;
     }
@@ -292,7 +322,7 @@ void RowSet::edit()
         append();
         return;
     }
-    m_oldRow = m_rows.at(currentRowIndex());
+    m_oldRow = heldRow(currentRowIndex());
     m_changed = QList<bool>(m_fields.size(), false);
     m_state = DataSetState::Edit;
 }
@@ -316,7 +346,7 @@ void RowSet::post()
         return;
     const int r = currentRowIndex();
     const bool inserted = m_state == DataSetState::Insert;
-    Row row = m_rows.at(r);
+    Row row = heldRow(r);
     const Row old = inserted ? Row(m_fields.size()) : m_oldRow;
     writeRow(row, m_changed, inserted, old); // may throw: the state stays as it was
     m_rows[r] = row;
@@ -362,7 +392,8 @@ void RowSet::deleteRecord()
     const int r = currentRowIndex();
     if (r < 0)
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    removeRow(m_rows.at(r)); // may throw: nothing changes
+    removeRow(heldRow(r)); // may throw: nothing changes
+    holdAllRows();         // the rows after r move up: the source's numbering no longer holds
     m_rows.removeAt(r);
     m_order.removeAt(m_pos);
     for (int& o : m_order)

@@ -5,11 +5,14 @@
 // optional ordering. Dataset adds the statement and the writing of posted rows to the database.
 
 #include "FieldValue.h"
+#include "RowSource.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 class RowSet;
 
@@ -23,9 +26,6 @@ struct FieldDef {
     QString originName;               // the table column's own name when known (SQLite; PostgreSQL
                                       // through DbConnection::originColumnName)
 };
-
-// One row: one QVariant per field, in field order; an invalid QVariant() is NULL.
-using Row = QList<QVariant>;
 
 // Access to one field of the current row of a row set; a small value, valid while the row set
 // keeps its field definitions (until close or re-open). Obtained by RowSet::fieldByName / field.
@@ -149,14 +149,16 @@ public:
     void cancel();
     void deleteRecord();
 
-    // The rows in fetch/append order (not the index order) and the current row's index there
-    // (-1 when none); for code that copies rows.
-    const QList<Row>& rows() const { return m_rows; }
+    // The value of a field in the row at rowIndex of the fetch/append order (not the index order),
+    // and the current row's index there (-1 when none); for code that copies or shows rows.
+    QVariant valueAt(int rowIndex, int field) const;
     int currentRowIndex() const;
 
 protected:
-    // For Dataset and MemTable: start a fresh open row set with these fields and rows.
+    // For Dataset and MemTable: start a fresh open row set with these fields and rows. Rows of a
+    // source are read from it until a row is edited or deleted; only then is it held decoded.
     void openWith(QList<FieldDef> fields, QList<Row> rows);
+    void openWith(QList<FieldDef> fields, std::unique_ptr<RowSource> source);
     // Back to Inactive; rows dropped, field definitions kept.
     void closeRows();
     // Hooks run by post()/deleteRecord() before the rows in memory change; they may throw, which
@@ -174,12 +176,18 @@ private:
     bool lessRow(int a, int b) const;
     void setCurrentOrderPos(int pos);
     QVariant& cell(int index);
-    const QVariant* currentCell(int index) const;
+    QVariant currentValue(int index) const;
+    // The row at rowIndex decoded and held (a row still in the source is read from it first).
+    Row& heldRow(int rowIndex);
+    // Every row held, the source let go: before rows move (a delete).
+    void holdAllRows();
+    void resetRows(QList<FieldDef> fields);
 
     QString m_name;
     DataSetState m_state = DataSetState::Inactive;
     QList<FieldDef> m_fields;
-    QList<Row> m_rows;        // fetch/append order
+    QList<Row> m_rows;        // fetch/append order; an empty row is still in m_source
+    std::unique_ptr<RowSource> m_source;
     QList<int> m_order;       // positions into m_rows in index order
     int m_pos = -1;           // position in m_order; -1 when empty
     bool m_eof = true;

@@ -29,7 +29,7 @@ void DatasetModel::mapRows()
     // Without an index the navigation order is the fetch order; an indexed row set is walked,
     // which needs Browse state (while a row is edited, the fetch order stands in until the post).
     if (m_rows->indexFieldNames().isEmpty() || editing()) {
-        for (int i = 0; i < m_rows->rows().size(); ++i)
+        for (int i = 0; i < m_rows->recordCount(); ++i)
             m_rowIndex.append(i);
         return;
     }
@@ -54,10 +54,7 @@ QVariant DatasetModel::value(int row, int column) const
     const int field = m_fieldIndex.at(column);
     if (field < 0 || !m_rows->isOpen())
         return {};
-    const int rowIndex = m_rowIndex.at(row);
-    if (rowIndex < 0 || rowIndex >= m_rows->rows().size())
-        return {};
-    return m_rows->rows().at(rowIndex).at(field);
+    return m_rows->valueAt(m_rowIndex.at(row), field);
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const

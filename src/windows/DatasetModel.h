@@ -53,7 +53,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    // Dataset rows (index into RowSet::rows()) in the dataset's navigation order.
+    // Dataset rows (row indexes of RowSet::valueAt) in the dataset's navigation order.
     void mapRows();
     QVariant value(int row, int column) const;
     bool editing() const;
