@@ -352,7 +352,7 @@ QWidget* TSysFPPlk::makeFilesPage()
 
 const PlkTreeNode& TSysFPPlk::NodeOf(const QTreeWidgetItem* item) const
 {
-    return Tree.nodes.at(item->data(0, Qt::UserRole).toInt());
+    return Tree.nodes.at(item->type() - QTreeWidgetItem::UserType);
 }
 
 // ---- lifecycle
@@ -440,24 +440,30 @@ void TSysFPPlk::Build_Tree(bool pVisible)
     items.reserve(Tree.nodes.size());
     // The items are made and joined outside the view and handed to it whole: one insertion for
     // the view instead of a change signal for every text, icon and font of thousands of items.
-    QHash<int, QList<QTreeWidgetItem*>> childrenOf;
-    QList<QTreeWidgetItem*> roots;
+    QFont bold;
+    bold.setBold(true);
     for (int i = 0; i < Tree.nodes.size(); ++i) {
         const PlkTreeNode& node = Tree.nodes.at(i);
-        auto* item = new QTreeWidgetItem;
-        (node.parent < 0 ? roots : childrenOf[node.parent]).append(item);
-        item->setText(0, node.rec.Text);
-        item->setData(0, Qt::UserRole, i);
+        // The item's type carries its node's index: no data role to store and search.
+        auto* item = new QTreeWidgetItem(QStringList{node.rec.Text}, QTreeWidgetItem::UserType + i);
         item->setIcon(0, ImgList.value(node.level));
-        if (node.level == plvSystem && !node.children.isEmpty()) {
-            QFont f = item->font(0);
-            f.setBold(true);
-            item->setFont(0, f);
-        }
+        if (node.level == plvSystem && !node.children.isEmpty())
+            item->setFont(0, bold);
         items.append(item);
     }
-    for (auto it = childrenOf.cbegin(); it != childrenOf.cend(); ++it)
-        items.at(it.key())->addChildren(it.value());
+    QList<QTreeWidgetItem*> roots;
+    QList<QTreeWidgetItem*> children;
+    for (int i = 0; i < Tree.nodes.size(); ++i) {
+        const PlkTreeNode& node = Tree.nodes.at(i);
+        if (node.parent < 0)
+            roots.append(items.at(i));
+        if (node.children.isEmpty())
+            continue;
+        children.clear();
+        for (int c : node.children)
+            children.append(items.at(c));
+        items.at(i)->addChildren(children);
+    }
     VxT->addTopLevelItems(roots);
     VxT->collapseAll();
     const int first = Tree.firstCompany();
