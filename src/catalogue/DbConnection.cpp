@@ -1,5 +1,7 @@
 #include "DbConnection.h"
 
+PreparedStatement::~PreparedStatement() = default;
+
 DbConnection::~DbConnection() = default;
 
 QString DbConnection::originColumnName(const FieldDef& field)
