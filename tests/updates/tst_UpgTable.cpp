@@ -61,10 +61,12 @@ QStringList tableRows(Dataset& upg)
     return rows;
 }
 
-// The lcplk of each row in the table's order.
+// The lcplk of each row in the table's order; none when the table is not shown.
 QStringList names(Dataset& upg)
 {
     QStringList r;
+    if (!upg.isOpen())
+        return r;
     for (upg.first(); !upg.eof(); upg.next())
         r << upg.fieldByName(QStringLiteral("lcplk")).asString();
     return r;
@@ -82,6 +84,8 @@ class TestUpgTable : public QObject {
     QString prog;          // the program folder of the golden option
     QString paramFile;     // its parameter file
     QHash<QString, int> idOf; // catalogue row id by name, golden option
+    QTemporaryDir ordersDir;
+    QString ordersFolder;
 
     int addOption(const QString& symbols, const QString& syst)
     {
@@ -178,6 +182,22 @@ private slots:
         putFile(prog, QStringLiteral("empty.cfg"), 0, Day);
         putFile(prog, QStringLiteral("midnight.dat"), 3, QStringLiteral("2024-03-05"));
         putFile(scratch.path() + QLatin1Char('/'), QStringLiteral("escape.dll"), 3, Day);
+
+        // The orders' option: b and d missing on disk, c without catalogue date or extension.
+        const int ordered = addOption(QStringLiteral("KOR;UPG;ORD"), QStringLiteral("Porządek"));
+        ordersFolder = folderWithParameterFile(ordersDir, "KOR;UPG;ORD");
+        addFile(ordered, QStringLiteral("<prg>"), QStringLiteral("a"), QStringLiteral("2024-01-03"), QStringLiteral("10"), false,
+                3, QStringLiteral("exe"));
+        addFile(ordered, QStringLiteral("<prg>"), QStringLiteral("b"), QStringLiteral("2024-01-01"), QStringLiteral("10"), false,
+                1, QStringLiteral("dll"));
+        addFile(ordered, QStringLiteral("<prg>"), QStringLiteral("c"), QString(), QStringLiteral("10"), false, 5);
+        addFile(ordered, QStringLiteral("<prg>"), QStringLiteral("d"), QStringLiteral("2024-01-02"), QStringLiteral("10"), false,
+                2, QStringLiteral("dll"));
+        addFile(ordered, QStringLiteral("<prg>"), QStringLiteral("e"), QStringLiteral("2024-01-02"), QStringLiteral("10"), false,
+                4, QStringLiteral("exe"));
+        putFile(ordersFolder, QStringLiteral("a"), 1, QStringLiteral("2024-02-01 08:00:00"));
+        putFile(ordersFolder, QStringLiteral("c"), 300, QStringLiteral("2024-02-03 08:00:00"));
+        putFile(ordersFolder, QStringLiteral("e"), 20, QStringLiteral("2024-02-02 08:00:00"));
     }
 
     void cleanupTestCase()
@@ -275,32 +295,14 @@ private slots:
         }
     }
 
-    // Each order code, exact and case-sensitive; empty dates and extensions last in both stores
-    // (b and d are missing on disk, c has no catalogue date or extension); ties by id.
+    // Each order code, exact and case-sensitive; empty dates and extensions last in both stores;
+    // ties by id.
     void orders()
     {
         QFETCH(int, store);
         QFETCH(QString, code);
         QFETCH(QString, expected);
-        static int option = 0;
-        static QString folder;
-        static QTemporaryDir dir;
-        if (option == 0) {
-            option = addOption(QStringLiteral("KOR;UPG;ORD"), QStringLiteral("Porządek"));
-            folder = folderWithParameterFile(dir, "KOR;UPG;ORD");
-            addFile(option, QStringLiteral("<prg>"), QStringLiteral("a"), QStringLiteral("2024-01-03"), QStringLiteral("10"),
-                    false, 3, QStringLiteral("exe"));
-            addFile(option, QStringLiteral("<prg>"), QStringLiteral("b"), QStringLiteral("2024-01-01"), QStringLiteral("10"),
-                    false, 1, QStringLiteral("dll"));
-            addFile(option, QStringLiteral("<prg>"), QStringLiteral("c"), QString(), QStringLiteral("10"), false, 5);
-            addFile(option, QStringLiteral("<prg>"), QStringLiteral("d"), QStringLiteral("2024-01-02"), QStringLiteral("10"),
-                    false, 2, QStringLiteral("dll"));
-            addFile(option, QStringLiteral("<prg>"), QStringLiteral("e"), QStringLiteral("2024-01-02"), QStringLiteral("10"),
-                    false, 4, QStringLiteral("exe"));
-            putFile(folder, QStringLiteral("a"), 1, QStringLiteral("2024-02-01 08:00:00"));
-            putFile(folder, QStringLiteral("c"), 300, QStringLiteral("2024-02-03 08:00:00"));
-            putFile(folder, QStringLiteral("e"), 20, QStringLiteral("2024-02-02 08:00:00"));
-        }
+        const QString folder = ordersFolder;
         ProgDir = folder;
         const auto upg = monitor(TBazSQL(store), *zConFa);
         QVERIFY(upg->OpenUpgBaz());
