@@ -116,6 +116,19 @@ QString OptionFilesSql(int optionId)
            + IntText(optionId) + QStringLiteral(" Order by lpk");
 }
 
+QString FileRowsSql(int optionId)
+{
+    return QStringLiteral("Select ") + FileRowColumns + QStringLiteral(" From ") + Plks + QStringLiteral("  Where (stms_id=")
+           + IntText(optionId) + QStringLiteral(")") + QStringLiteral(" Order by id");
+}
+
+QString NormalizeExtensionsSql()
+{
+    const QString extn = QStringLiteral("Lower(substring(naz from Position('.' in naz)+1 for 8))");
+    return QStringLiteral(" Update ") + Plks + QStringLiteral("  Set  extn= ") + extn + QStringLiteral(" Where extn IS DISTINCT FROM ")
+           + extn;
+}
+
 QString MaxDataSql(int optionId)
 {
     return QStringLiteral("Select Max(data) as mxd From ") + Plks + QStringLiteral(" Where stms_id=") + IntText(optionId);
@@ -131,6 +144,12 @@ QString SetVersdSql(int optionId, const QString& versd)
 
 int OptionIdBySymbols(Dataset& query, const OptionSymbols& symbols)
 {
+    const QChar nul(0);
+    if (symbols.firsmb.contains(nul) || symbols.syssmb.contains(nul) || symbols.opcsmb.contains(nul)) {
+        query.close();
+        LastOpFailed = false;
+        return 0;
+    }
     if (OpenSql(query, OptionLookupSql(symbols), false, false) <= 0)
         return 0;
     query.first();

@@ -77,6 +77,12 @@ QString OptionSql(int optionId);
 QString AllOptionsSql();
 // "Select id,lpk,...,wyr From  env."PLKS0000" Where stms_id=<id> Order by lpk"
 QString OptionFilesSql(int optionId);
+// The update monitor's file rows: "Select <FileRowColumns> From env."PLKS0000"  Where (stms_id=<id>)
+// Order by id"
+QString FileRowsSql(int optionId);
+// Every file row's extn := its name after the first ".", lower case, at most 8 characters (a name
+// without "." its first 8); rows that hold that value already are left as they are.
+QString NormalizeExtensionsSql();
 // "Select Max(data) as mxd From env."PLKS0000" Where stms_id=<id>"
 QString MaxDataSql(int optionId);
 // "Update env."STMS0000" Set versd='<text>' Where id=<id>"
@@ -85,7 +91,8 @@ QString SetVersdSql(int optionId, const QString& versd);
 // ---- operations
 
 // Option lookup by symbols on query: the id of the first row, 0 when there is none (or the
-// statement failed: LastOpFailed tells). The query stays open on the option row.
+// statement failed: LastOpFailed tells). The query stays open on the option row. Symbols holding
+// a NUL character (a binary parameter file) name no option: no catalogue text holds one.
 int OptionIdBySymbols(Dataset& query, const OptionSymbols& symbols);
 // The same for the symbols of a parameter file (0 when it cannot be read; query untouched then).
 int OptionIdByParameterFile(Dataset& query, const QString& parameterFile);

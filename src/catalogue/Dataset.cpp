@@ -26,6 +26,12 @@ Dataset::Dataset(DbConnection* connection, QString name) : RowSet(std::move(name
 
 Dataset::~Dataset() = default;
 
+void Dataset::setConnection(DbConnection* connection)
+{
+    close();
+    m_connection = connection;
+}
+
 void Dataset::setSql(const QString& sql)
 {
     close();

@@ -35,6 +35,8 @@ public:
     ~Dataset() override;
 
     DbConnection* connection() const { return m_connection; }
+    // Another connection for the next statements; the dataset is closed first.
+    void setConnection(DbConnection* connection);
 
     // Statement text; setting it closes the dataset (as the design's layer does) and clears the
     // parameters.

@@ -1,5 +1,7 @@
 #include "DbConnection.h"
 
+PreparedStatement::~PreparedStatement() = default;
+
 DbConnection::~DbConnection() = default;
 
 SourcedResult DbConnection::select(const QString& sql, const QVariantList& params)

@@ -30,6 +30,15 @@ struct SourcedResult {
     std::unique_ptr<RowSource> rows;
 };
 
+// One statement parsed once and run many times with new bind parameters (the rows of an insert).
+// Usable while the connection that made it stays open; after a reconnect execute() throws.
+class PreparedStatement {
+public:
+    virtual ~PreparedStatement();
+    // Runs the statement with params; returns the number of rows it changed.
+    virtual qint64 execute(const QVariantList& params) = 0;
+};
+
 class DbConnection {
 public:
     virtual ~DbConnection();
@@ -54,6 +63,8 @@ public:
     virtual SourcedResult select(const QString& sql, const QVariantList& params = {});
     // Runs one statement without keeping rows; returns the number of rows it changed.
     virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // Parses one statement (connecting first when closed) for many runs.
+    virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
 
     // The name of the table column a result column comes from (an alias "naz as n" gives "naz"),
     // empty when it is computed. Used by Dataset to write rows back.
@@ -72,10 +83,16 @@ public:
     // The statement that begins a snapshot transaction.
     virtual QString snapshotBeginStatement() const { return QStringLiteral("BEGIN"); }
 
+    // Counts the connections made: a prepared statement belongs to one of them.
+    quint64 session() const { return m_session; }
+
 protected:
     // For close(): the server dropped the transaction with the session.
     void resetTransactionDepth() { m_txDepth = 0; }
+    // For open(): a new session has begun.
+    void sessionStarted() { ++m_session; }
 
 private:
     int m_txDepth = 0;
+    quint64 m_session = 0;
 };

@@ -441,6 +441,7 @@ void PgConnection::connect()
     m_conn.reset(PQconnectdbParams(k.data(), v.data(), 0));
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK || PQsetnonblocking(m_conn.get(), 1) != 0)
         throwConnError(QString());
+    sessionStarted();
     execute(QStringLiteral("SET standard_conforming_strings = on"));
 }
 
@@ -496,6 +497,12 @@ PgResultPtr PgConnection::run(const QString& sql, const QVariantList* params, in
     } else {
         sent = PQsendQuery(conn, text.constData());
     }
+    return collect(sent != 0, params != nullptr, onRow);
+}
+
+PgResultPtr PgConnection::collect(bool sent, bool extended, const RowHandler* onRow)
+{
+    PGconn* conn = m_conn.get();
     if (!sent || (onRow && !PQsetSingleRowMode(conn)))
         throwConnError(QString());
     // An exception from onRow cancels the statement; the results are still taken off, and then it
@@ -522,7 +529,7 @@ PgResultPtr PgConnection::run(const QString& sql, const QVariantList* params, in
                     cancelWithoutWaiting(conn);
                 }
             } else if (!failed) {
-                failed = st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && !(st == PGRES_EMPTY_QUERY && !params);
+                failed = st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && !(st == PGRES_EMPTY_QUERY && !extended);
                 last = std::move(r);
             }
         }
@@ -536,6 +543,54 @@ PgResultPtr PgConnection::run(const QString& sql, const QVariantList* params, in
     if (!last || failed)
         throwResultError(last.get(), last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR);
     return last;
+}
+
+// A named statement of one session, run with the extended protocol, results in binary.
+class PgPrepared final : public PreparedStatement {
+public:
+    PgPrepared(PgConnection& connection, QByteArray name)
+        : m_connection(connection), m_name(std::move(name)), m_session(connection.session())
+    {
+    }
+
+    ~PgPrepared() override
+    {
+        if (!sameSession())
+            return;
+        try {
+            m_connection.execute(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_name));
+        } catch (const EDatabaseError&) {
+            // an aborted transaction refuses it; the session ends with the statement anyway
+        }
+    }
+
+    qint64 execute(const QVariantList& params) override
+    {
+        if (!sameSession())
+            throw EDatabaseError(m_connection.errorClassName(),
+                                 QStringLiteral("The prepared statement was lost with the connection"));
+        const PgParams p(params);
+        const int sent = PQsendQueryPrepared(m_connection.handle(), m_name.constData(), int(params.size()),
+                                             p.values.data(), p.lengths.data(), p.formats.data(), 1);
+        return affectedRows(m_connection.collect(sent != 0, true, nullptr).get());
+    }
+
+private:
+    bool sameSession() const { return m_connection.isOpen() && m_connection.session() == m_session; }
+
+    PgConnection& m_connection;
+    QByteArray m_name;
+    quint64 m_session;
+};
+
+std::unique_ptr<PreparedStatement> PgConnection::prepare(const QString& sql)
+{
+    if (!isOpen())
+        open();
+    const QByteArray name = "kor_ps_" + QByteArray::number(++m_preparedCount);
+    const int sent = PQsendPrepare(m_conn.get(), name.constData(), sql.toUtf8().constData(), 0, nullptr);
+    collect(sent != 0, true, nullptr);
+    return std::make_unique<PgPrepared>(*this, name);
 }
 
 void PgConnection::flush()

@@ -32,6 +32,8 @@
 #include <exception>
 #include <functional>
 
+class PgPrepared;
+
 class PgConnection : public DbConnection {
 public:
     using Parameters = QList<QPair<QString, QString>>;
@@ -83,6 +85,9 @@ public:
     // Keeps the PGresult and decodes a value when it is read.
     SourcedResult select(const QString& sql, const QVariantList& params = {}) override;
     qint64 execute(const QString& sql, const QVariantList& params = {}) override;
+    // A named statement of this session; a binary (QByteArray) value needs a statement that
+    // types its parameter as bytea.
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
 
     // From pg_attribute, cached per connection (one statement per table at most).
     QString originColumnName(const FieldDef& field) override;
@@ -102,6 +107,7 @@ public:
     static QueryResult decode(const PGresult* result);
 
 private:
+    friend class PgPrepared;
     // Connects, whatever failed before.
     void connect();
     // The one way a statement runs: sends sql (params given: the extended protocol with results
@@ -110,6 +116,9 @@ private:
     // the rows come one at a time (single-row mode). Returns the last result that is no single
     // row; the first failed one is thrown as EPgError.
     PgResultPtr run(const QString& sql, const QVariantList* params, int resultFormat, const RowHandler* onRow);
+    // The second half of run(): after a statement was sent (sent false: libpq refused it), takes
+    // its results off the connection. extended: the statement went by the extended protocol.
+    PgResultPtr collect(bool sent, bool extended, const RowHandler* onRow);
     // Sends what libpq still holds of the statement.
     void flush();
     // Waits for the server (to read, or with sending also to write) and reads what came.
@@ -125,4 +134,5 @@ private:
     std::exception_ptr m_failedAttempt;
     PgConnPtr m_conn;
     QHash<quint64, QString> m_attributeNames;
+    quint64 m_preparedCount = 0;
 };

@@ -58,6 +58,98 @@ QVariant rawValue(sqlite3_stmt* st, int c)
     }
 }
 
+// Binds params to $1, $2, ... (or anonymous "?") of st; blobs stay in keep, which must outlive
+// the statement's run. The first failing SQLite result code, else SQLITE_OK.
+int bindParams(sqlite3_stmt* st, const QVariantList& params, std::vector<QByteArray>& keep)
+{
+    keep.assign(size_t(params.size()), QByteArray());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QByteArray name = "$" + QByteArray::number(i + 1);
+        int idx = sqlite3_bind_parameter_index(st, name.constData());
+        if (idx == 0 && i + 1 <= sqlite3_bind_parameter_count(st) && sqlite3_bind_parameter_name(st, int(i + 1)) == nullptr)
+            idx = int(i + 1); // an anonymous "?"
+        if (idx == 0)
+            continue;
+        const QVariant& v = params.at(i);
+        const int id = v.metaType().id();
+        int rc = SQLITE_OK;
+        if (!v.isValid() || id == QMetaType::Nullptr) {
+            rc = sqlite3_bind_null(st, idx);
+        } else if (id == QMetaType::QByteArray) {
+            keep[size_t(i)] = v.toByteArray(); // shares the data
+            static const char empty = 0;
+            const QByteArray& b = keep[size_t(i)];
+            rc = sqlite3_bind_blob64(st, idx, b.isEmpty() ? &empty : b.constData(), sqlite3_uint64(b.size()),
+                                     SQLITE_STATIC);
+        } else if (id == QMetaType::Bool) {
+            rc = sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0);
+        } else if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::Short
+                   || id == QMetaType::UShort || id == QMetaType::Long || id == QMetaType::ULong
+                   || id == QMetaType::ULongLong) {
+            rc = sqlite3_bind_int64(st, idx, v.toLongLong());
+        } else if (id == QMetaType::Double || id == QMetaType::Float) {
+            rc = sqlite3_bind_double(st, idx, v.toDouble());
+        } else {
+            QString s;
+            if (id == QMetaType::QDateTime) {
+                const QDateTime dt = v.toDateTime();
+                s = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                 : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            } else if (id == QMetaType::QDate) {
+                s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            } else if (id == QMetaType::QTime) {
+                s = v.toTime().toString(QStringLiteral("hh:mm:ss"));
+            } else {
+                s = v.toString();
+            }
+            const QByteArray u = s.toUtf8();
+            rc = sqlite3_bind_text64(st, idx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+// A statement of this connection run again and again; reset before each run.
+class SqlitePrepared final : public PreparedStatement {
+public:
+    SqlitePrepared(SqliteConnection& connection, SqliteStmtPtr st)
+        : m_connection(connection), m_db(connection.handle()), m_session(connection.session()), m_st(std::move(st))
+    {
+    }
+
+    qint64 execute(const QVariantList& params) override
+    {
+        if (!m_connection.isOpen() || m_connection.session() != m_session)
+            throw EDatabaseError(m_connection.errorClassName(),
+                                 QStringLiteral("The prepared statement was lost with the connection"));
+        sqlite3_stmt* st = m_st.get();
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        std::vector<QByteArray> keep;
+        if (bindParams(st, params, keep) != SQLITE_OK)
+            fail();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail();
+        return sqlite3_changes64(m_db);
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw EDatabaseError(m_connection.errorClassName(), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    SqliteConnection& m_connection;
+    sqlite3* m_db;
+    quint64 m_session;
+    SqliteStmtPtr m_st;
+};
+
 } // namespace
 
 SqliteConnection::SqliteConnection(QString path) : m_path(std::move(path)) {}
@@ -80,6 +172,7 @@ void SqliteConnection::open()
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     m_db = std::move(holder);
+    sessionStarted();
 }
 
 void SqliteConnection::close() noexcept
@@ -110,6 +203,21 @@ qint64 SqliteConnection::execute(const QString& sql, const QVariantList& params)
     return run(sql, params, false).affectedRows;
 }
 
+std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const QString& sql)
+{
+    open();
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(m_db.get(), text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail)
+        != SQLITE_OK)
+        throw EDatabaseError(errorClassName(), QString::fromUtf8(sqlite3_errmsg(m_db.get())));
+    SqliteStmtPtr st(raw);
+    if (!st || !QByteArray(tail).trimmed().isEmpty())
+        throw EDatabaseError(errorClassName(), QStringLiteral("Only one statement can be prepared: ") + sql);
+    return std::make_unique<SqlitePrepared>(*this, std::move(st));
+}
+
 QueryResult SqliteConnection::run(const QString& sql, const QVariantList& params, bool keepRows)
 {
     open();
@@ -129,53 +237,8 @@ QueryResult SqliteConnection::run(const QString& sql, const QVariantList& params
         SqliteStmtPtr st(raw);
         if (!st)
             continue; // blanks or a comment
-        for (qsizetype i = 0; i < params.size(); ++i) {
-            const QByteArray name = "$" + QByteArray::number(i + 1);
-            int idx = sqlite3_bind_parameter_index(st.get(), name.constData());
-            if (idx == 0 && i + 1 <= sqlite3_bind_parameter_count(st.get())
-                && sqlite3_bind_parameter_name(st.get(), int(i + 1)) == nullptr)
-                idx = int(i + 1); // an anonymous "?"
-            if (idx == 0)
-                continue;
-            const QVariant& v = params.at(i);
-            const int id = v.metaType().id();
-            int rc = SQLITE_OK;
-            if (!v.isValid() || id == QMetaType::Nullptr) {
-                rc = sqlite3_bind_null(st.get(), idx);
-            } else if (id == QMetaType::QByteArray) {
-                texts[size_t(i)] = v.toByteArray(); // shares the data
-                static const char empty = 0;
-                const QByteArray& b = texts[size_t(i)];
-                rc = sqlite3_bind_blob64(st.get(), idx, b.isEmpty() ? &empty : b.constData(),
-                                         sqlite3_uint64(b.size()), SQLITE_STATIC);
-            } else if (id == QMetaType::Bool) {
-                rc = sqlite3_bind_int(st.get(), idx, v.toBool() ? 1 : 0);
-            } else if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt
-                       || id == QMetaType::Short || id == QMetaType::UShort || id == QMetaType::Long
-                       || id == QMetaType::ULong || id == QMetaType::ULongLong) {
-                rc = sqlite3_bind_int64(st.get(), idx, v.toLongLong());
-            } else if (id == QMetaType::Double || id == QMetaType::Float) {
-                rc = sqlite3_bind_double(st.get(), idx, v.toDouble());
-            } else {
-                QString s;
-                if (id == QMetaType::QDateTime) {
-                    const QDateTime dt = v.toDateTime();
-                    s = dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
-                                                     : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                } else if (id == QMetaType::QDate) {
-                    s = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-                } else if (id == QMetaType::QTime) {
-                    s = v.toTime().toString(QStringLiteral("hh:mm:ss"));
-                } else {
-                    s = v.toString();
-                }
-                const QByteArray u = s.toUtf8();
-                rc = sqlite3_bind_text64(st.get(), idx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
-            }
-            if (rc != SQLITE_OK)
-                fail();
-        }
+        if (bindParams(st.get(), params, texts) != SQLITE_OK)
+            fail();
 
         const sqlite3_int64 before = sqlite3_total_changes64(db);
         const int nf = sqlite3_column_count(st.get());

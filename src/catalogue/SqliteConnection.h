@@ -26,6 +26,7 @@ public:
     bool ping() noexcept override;
     QueryResult query(const QString& sql, const QVariantList& params = {}) override;
     qint64 execute(const QString& sql, const QVariantList& params = {}) override;
+    std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
 
     sqlite3* handle() const { return m_db.get(); }
 

@@ -11,11 +11,18 @@ QString DateTimeText(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QDateTime ParseDateTimeText(const QString& text)
+QDateTime ParseDateTimeText(const QString& text, Qt::TimeSpec spec)
 {
     const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return dt.isValid() ? dt : QDateTime();
+    const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return {};
+    QTime time(0, 0);
+    if (t.size() > 10) {
+        if (t.at(10) != QLatin1Char(' '))
+            return {};
+        time = QTime::fromString(t.mid(11), t.size() == 16 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+    }
+    const QDateTime dt(date, time, spec);
+    return time.isValid() && dt.isValid() ? dt : QDateTime();
 }

@@ -551,6 +551,29 @@ private slots:
         QCOMPARE(q.fieldCount(), 0);
         QVERIFY(q.eof());
     }
+
+    // One statement, many runs: each with its own values (NULL too), statements with their own
+    // parameters between them; a failed run leaves it usable, and after a reconnect it refuses.
+    void preparedStatement()
+    {
+        PgConnection c(pg->parameters());
+        c.execute(QStringLiteral("create temp table prep (naz varchar(5), siz integer, data timestamp)"));
+        const auto insert = c.prepare(QStringLiteral("insert into prep values ($1,$2,$3)"));
+        QCOMPARE(insert->execute({QStringLiteral("p1"), 1, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))}), 1);
+        QCOMPARE(c.query(QStringLiteral("select count(*) from prep where siz=$1"), {1}).rows.at(0).at(0).toInt(), 1);
+        QVERIFY(Thrown<EDatabaseError>([&] { insert->execute({QStringLiteral("too long"), 2, QVariant()}); }));
+        QCOMPARE(insert->execute({QStringLiteral("p2"), QVariant(), QVariant()}), 1);
+        const QueryResult r = c.query(QStringLiteral("select naz,siz,data from prep order by naz"));
+        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(r.rows.at(0).at(2).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        QVERIFY(!r.rows.at(1).at(1).isValid());
+
+        c.close();
+        c.open();
+        const auto lost = Thrown<EDatabaseError>([&] { insert->execute({QStringLiteral("p3"), 3, QVariant()}); });
+        QVERIFY(lost);
+        QVERIFY(lost->message().contains(QStringLiteral("lost")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatasetPg)

@@ -186,6 +186,26 @@ private slots:
         QCOMPARE(r.rows.at(0).at(0).toString(), QStringLiteral("b-a-b"));
         QCOMPARE(con->execute(QStringLiteral("update UPGF0000 set siz=$1 where siz=$2"), {5, 10}), 1);
     }
+
+    // One statement, many runs: each with its own values (NULL too), other statements between
+    // them; after a reconnect it refuses, and a text of two statements is not prepared.
+    void preparedStatement()
+    {
+        const auto insert = con->prepare(QStringLiteral("insert into UPGF0000 (naz,siz,data) values ($1,$2,$3)"));
+        QCOMPARE(insert->execute({QStringLiteral("p1"), 1, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))}), 1);
+        QCOMPARE(con->query(QStringLiteral("select count(*) from UPGF0000 where siz=$1"), {1}).rows.at(0).at(0).toInt(), 1);
+        QCOMPARE(insert->execute({QStringLiteral("p2"), QVariant(), QVariant()}), 1);
+        const QueryResult r = con->query(QStringLiteral("select naz,siz,data from UPGF0000 where naz like 'p%' order by id"));
+        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(r.rows.at(0).at(2).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+        QVERIFY(!r.rows.at(1).at(1).isValid());
+
+        con->close();
+        con->open();
+        const auto lost = Thrown<EDatabaseError>([&] { insert->execute({QStringLiteral("p3"), 3, QVariant()}); });
+        QVERIFY(lost);
+        QVERIFY(Thrown<EDatabaseError>([&] { con->prepare(QStringLiteral("select 1; select 2")); }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatasetSqlite)

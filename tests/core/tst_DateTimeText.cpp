@@ -36,9 +36,12 @@ void TestDateTimeText::parse_data()
     QTest::newRow("date and time") << "2024-03-05 14:07:09" << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
     QTest::newRow("date alone is midnight") << "2024-03-05" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
     QTest::newRow("spaces around") << " 2024-03-05 14:07:09 " << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+    QTest::newRow("cut to the minute") << "2024-03-05 14:07" << QDateTime(QDate(2024, 3, 5), QTime(14, 7));
     QTest::newRow("date of a missing file") << "1900-01-01" << QDateTime(QDate(1900, 1, 1), QTime(0, 0));
     QTest::newRow("regional format") << "05.03.2024" << QDateTime();
     QTest::newRow("empty") << "" << QDateTime();
+    QTest::newRow("no blank before the time") << "2024-03-05T14:07:09" << QDateTime();
+    QTest::newRow("hour out of range") << "2024-03-05 24:07:09" << QDateTime();
 }
 
 void TestDateTimeText::parse()
