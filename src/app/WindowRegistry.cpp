@@ -11,6 +11,7 @@
 #include "Unv_LBox.h"
 #include "Unv_Memq.h"
 #include "Unv_OPas.h"
+#include "Unv_UpgV.h"
 #include "Unv_Wait.h"
 #include "Unv_WaitS.h"
 #include "Unv_ZKat.h"
@@ -60,6 +61,7 @@ bool CreateWindows()
     create(UnvFMemq);
     create(UnvFWait, mainForm);
     create(UnvFInfo);
+    create(UnvFUpgV);
     create(UnvFWaitS, mainForm);
     create(UnvFLBox);
     return true;

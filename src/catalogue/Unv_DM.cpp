@@ -64,10 +64,17 @@ TUnvFDM::~TUnvFDM()
 void TUnvFDM::DataModuleCreate()
 {
     const PgConnection::Parameters params = CatalogueParameters();
-    for (PgConnection* c : {&ZConN, &ZConL, &ZConE, &ZConFa, &ZConI, &ZConK}) {
+    for (PgConnection* c : {&ZConN, &ZConL, &ZConE, &ZConI, &ZConK}) {
         c->close();
         c->setParameters(params);
     }
+    SetFaParams();
+}
+
+void TUnvFDM::SetFaParams()
+{
+    ZConFa.close();
+    ZConFa.setParameters(CatalogueParameters());
     ZConFa.setParameter(QStringLiteral("CharacterSet"), QStringLiteral("UTF8"));
 }
 

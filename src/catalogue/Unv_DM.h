@@ -50,6 +50,8 @@ public:
     // Disconnects ZConN; closed already: nothing.
     void Close_Envir();
 
+    // Disconnects ZConFa and gives it the catalogue parameters again, "CharacterSet=UTF8" after them.
+    void SetFaParams();
     // The connection of a query-factory number (0..5); nullptr for any other number.
     PgConnection* ConnectionByIndex(int conIdx);
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Kind 8 is what callers pass when they want no sound.
-const int Silent = 8;
-
 void playTones(std::initializer_list<std::pair<int, int>> tones)
 {
     for (const auto& [frequency, duration] : tones)
@@ -32,7 +29,7 @@ void InfoMsg(const QString& msg) { prompter().InfoMsg(msg); }
 
 bool AskYesNo(const QString& msg, int sound, int dlgType)
 {
-    if (sound != Silent)
+    if (sound != NoSignal)
         PlaySignal(sound);
     return prompter().AskYesNo(msg, dlgType);
 }
@@ -41,7 +38,7 @@ bool ReportIf(bool cond, const QString& msg, int sound, int dlgType, bool show)
 {
     if (!cond)
         return false;
-    if (sound != Silent)
+    if (sound != NoSignal)
         PlaySignal(sound);
     if (show)
         prompter().TypedMsg(msg, dlgType);

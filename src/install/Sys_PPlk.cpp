@@ -18,6 +18,7 @@
 #include "QueryHelpers.h"
 #include "Str_LFtp.h"
 #include "Sys_PPlkNotes.h"
+#include "Unv_UpgV.h"
 #include "TextRoutines.h"
 #include "TodoListing.h"
 #include "Unv_DM.h"
@@ -65,20 +66,7 @@ const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrót
 
 PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
 
-ClickableLabel* linkLabel(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* l = Named<ClickableLabel>(name, text, parent);
-    QFont f = l->font();
-    f.setUnderline(true);
-    l->setFont(f);
-    TextColour(l, LinkColour);
-    return l;
-}
-
-QString sizeText(const QVariant& v)
-{
-    return v.isNull() ? QString() : FormatMask(v.toString(), QString(SizeMask).replace(QLatin1Char('0'), QLatin1Char('#')));
-}
+QString sizeText(const QVariant& v) { return MaskedNumber(v, SizeMask); }
 
 }
 
@@ -99,8 +87,8 @@ TSysFPPlk::TSysFPPlk(QWidget* parent)
 
     Pn_Right = Named<QWidget>(QStringLiteral("Pn_Right"), this);
     Panel7 = Named<QWidget>(QStringLiteral("Panel7"), Pn_Right);
-    L_Aktual = linkLabel(QStringLiteral("L_Aktual"), QStringLiteral("Monitor"), Panel7);
-    L_Aktual->hide(); // the update monitor opens from here once it is part of the program
+    L_Aktual = LinkLabel(QStringLiteral("L_Aktual"), QStringLiteral("Monitor"), LinkColour, Panel7);
+    connect(L_Aktual, &ClickableLabel::clicked, this, &TSysFPPlk::L_AktualClick);
     auto* strip = new QHBoxLayout(Panel7);
     strip->setContentsMargins(4, 2, 8, 2);
     strip->addStretch(1);
@@ -162,7 +150,7 @@ QWidget* TSysFPPlk::makeLeftPanel()
 {
     auto* panel = Named<QWidget>(QStringLiteral("Pn_Left"), this);
 
-    L_Todo = linkLabel(QStringLiteral("L_Todo"), QStringLiteral("ToDo"), panel);
+    L_Todo = LinkLabel(QStringLiteral("L_Todo"), QStringLiteral("ToDo"), LinkColour, panel);
     connect(L_Todo, &ClickableLabel::clicked, this, &TSysFPPlk::L_TodoClick);
 
     VxT = Named<QTreeWidget>(QStringLiteral("VxT"), panel);
@@ -503,6 +491,13 @@ void TSysFPPlk::VxTNodeClick(QTreeWidgetItem* item)
     OpenSql(QPlks_, OptionFilesSql(node.rec.Id));
     DSQPlks_->reload();
     Show_Status();
+}
+
+void TSysFPPlk::L_AktualClick()
+{
+    UnvFUpgV->Run_Modul(bzSQ, nullptr, upgMonitor, QString(), false);
+    if (ExitForUpdate)
+        close();
 }
 
 void TSysFPPlk::ppMenuPopup(const QPoint& pos)

@@ -147,6 +147,7 @@ protected:
 
 private:
     void FormShow();
+    void L_AktualClick();
     void ppMenuPopup(const QPoint& pos);
     void Show_Status();
     void Write_Files();

@@ -14,3 +14,6 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+// A link: a ClickableLabel named name, underlined, in colour.
+ClickableLabel* LinkLabel(const QString& name, const QString& text, const QColor& colour, QWidget* parent);

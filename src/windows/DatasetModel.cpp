@@ -85,7 +85,17 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
             return font;
         }
         return {};
+    case Qt::ForegroundRole: {
+        const QColor cell = m_cellColour ? m_cellColour(*m_rows, m_rowIndex.at(index.row()), column.field) : QColor();
+        if (cell.isValid())
+            return cell;
+        return column.foreground.isValid() ? QVariant(column.foreground) : QVariant();
+    }
+    case Qt::BackgroundRole:
+        return column.background.isValid() ? QVariant(column.background) : QVariant();
     case Qt::TextAlignmentRole:
+        if (column.alignment)
+            return int(column.alignment);
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:

@@ -9,6 +9,7 @@
 //   OpenSql(QPlks_, sql); model.reload();
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 
 #include <functional>
@@ -26,13 +27,23 @@ public:
         std::function<QString(const QVariant&)> format = {};
         bool bold = false;
         bool checkBox = false; // a Boolean shown and edited as a check box
+        QColor foreground = {}; // invalid: the grid's own colours
+        QColor background = {};
+        Qt::Alignment alignment = {}; // none: numbers right, the rest left
     };
+    // The text colour of one cell by its row's values (rowIndex for RowSet::valueAt); an invalid
+    // colour leaves the column's own.
+    using CellColour = std::function<QColor(const RowSet& rows, int rowIndex, const QString& field)>;
 
     DatasetModel(RowSet* rows, QList<Column> columns, QObject* parent = nullptr);
 
     // Takes the row set's rows anew: call after it was opened, closed, refreshed, or a row was
     // appended or deleted.
     void reload();
+
+    void setCellColour(CellColour colour) { m_cellColour = std::move(colour); }
+    // The field a column shows.
+    const QString& columnField(int column) const { return m_columns.at(column).field; }
 
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable) { m_editable = editable; }
@@ -65,4 +76,5 @@ private:
     QList<int> m_fieldIndex; // per column; -1 when the row set has no such field
     QList<int> m_rowIndex;
     bool m_editable = false;
+    CellColour m_cellColour;
 };

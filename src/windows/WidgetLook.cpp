@@ -1,5 +1,7 @@
 #include "WidgetLook.h"
 
+#include "TextRoutines.h"
+
 #include <QPalette>
 #include <QWidget>
 
@@ -24,4 +26,9 @@ void TextColour(QWidget* w, const QColor& c)
     pal.setColor(QPalette::WindowText, c);
     pal.setColor(QPalette::Text, c);
     w->setPalette(pal);
+}
+
+QString MaskedNumber(const QVariant& v, const QString& mask)
+{
+    return v.isNull() ? QString() : FormatMask(v.toString(), QString(mask).replace(QLatin1Char('0'), QLatin1Char('#')));
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -12,3 +13,5 @@ void FillWith(QWidget* w, const QColor& c);
 QFont PixelFont(const QString& family, int px);
 // Sets the text colour of w.
 void TextColour(QWidget* w, const QColor& c);
+// A number shown through a mask of # places ("### ### ##0": every 0 is filled like #); NULL: empty.
+QString MaskedNumber(const QVariant& v, const QString& mask);
