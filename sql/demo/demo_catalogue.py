@@ -11,6 +11,8 @@ The demo holds:
   exactly midnight and one with an odd number of seconds;
 * a directory row (blank naz, kattar "<prg>\\DANE") placed before the file that goes into it;
 * an option picture (a small BMP) in ikona;
+* the installer's own option (KRV/INS/K51, program file "Kor5100"), which the update monitor
+  compares with the program folder (`--write-files KRV INS K51 <folder>` writes its files there);
 * the definitions set SRC/DFS/STD with the parameter files of the programs, the comparison
   database "Bz_Ugrd.db3" (an empty SQLite file) and stand-ins for the updaters "Swapex.exe" and
   "SwapexOldV.exe" (small shell scripts that log their call).
@@ -132,6 +134,9 @@ OPTIONS = [
     ("Piekarnia Łódź", "PLD", "Magazyn", "MAG", "Standard", "STD", "MAG",
      "Magazyn Łódź", "'piekarnia'", "Magazyn.exe", True, False,
      "Magazyn piekarni (apostrof w parametrach: 'piekarnia')."),
+    ("Korvet", "KRV", "Instalator", "INS", "Kor5100", "K51", "INS",
+     "Instalator Kor5100", "", "Kor5100", True, False,
+     "Instalator programów: jego własne pliki, porównywane przez Monitor aktualizacji."),
     ("Definicje", "SRC", "Definicje", "DFS", "Standard", "STD", "DFS",
      "", "", "", False, False,
      "Zestaw definicji: pliki parametrów programów, baza porównań i programy aktualizacji."),
@@ -172,7 +177,22 @@ FILES = {
         ("Magazyn.exe", PRG, "2024-05-20 16:45:30", program_stub("Magazyn Łódź"), False),
         ("Magazyn.src", PRG, "2024-05-20 16:45:31", parameter_file("PLD", "MAG", "STD"), False),
     ],
+    ("KRV", "INS", "K51"): [
+        ("Kor5100", PRG, "2024-06-03 09:15:00", program_stub("Kor5100"), False),
+        ("Kor5100.src", PRG, "2024-06-03 09:15:01", parameter_file("KRV", "INS", "K51"), False),
+        ("Kor5100.ini", PRG, "2024-05-02 08:00:00", "[Kor5100]\r\nJezyk=PL\r\n".encode("cp1250"), False),
+        ("Faktura.fr3", PRG, "2024-04-18 11:20:00", pseudo_random("Faktura.fr3", 12 * 1024), False),
+        ("Raport.fr3", PRG, "2024-04-18 11:25:00", pseudo_random("Raport.fr3", 9 * 1024), False),
+        ("Pomoc.chm", PRG, "2024-03-01 00:00:00", pseudo_random("Kor5100 Pomoc.chm", 60 * 1024), False),
+        ("Licencja.txt", PRG, "2023-12-31 23:59:59", "Licencja demonstracyjna.\r\n".encode("cp1250"), False),
+        ("korrap.dll", PRG, "2024-05-30 14:00:00", pseudo_random("korrap.dll", 40 * 1024), False),
+        ("korexp.dll", PRG, "2024-05-30 14:05:00", pseudo_random("korexp.dll", 30 * 1024), False),
+        ("Nowosci.txt", PRG, "2024-06-03 09:00:00", "Nowości wersji 2024.06.\r\n".encode("cp1250"), False),
+        ("Ustawienia.ini", PRG, "2024-01-15 10:00:00", "[Lokalne]\r\nDrukarka=LPT1\r\n".encode("cp1250"), True),
+        ("Szablon.xml", DANE, "2024-02-02 12:00:00", "<szablon/>\n".encode("utf-8"), False),
+    ],
     ("SRC", "DFS", "STD"): [
+        ("Kor5100.src", PRG, "2024-06-03 09:15:01", parameter_file("KRV", "INS", "K51"), False),
         ("Ksieg.src", PRG, "2023-11-17 18:29:16", parameter_file("KRV", "KSG", "STD"), False),
         ("Kadry.src", PRG, "2024-04-12 07:30:45", parameter_file("KRV", "KIP", "STD"), False),
         ("Magazyn.src", PRG, "2024-05-20 16:45:31", parameter_file("PLD", "MAG", "STD"), False),
@@ -244,6 +264,22 @@ def emit(out):
     out.write("COMMIT;\n")
 
 
+def write_files(symbols, folder):
+    """Writes the "<prg>" files of an option into folder with the catalogue's bytes and dates."""
+    import datetime
+    for naz, kattar, data, body, _ in FILES[symbols]:
+        if naz == "" or kattar != PRG:
+            continue
+        path = os.path.join(folder, naz)
+        with open(path, "wb") as f:
+            f.write(body)
+        when = datetime.datetime.strptime(data, "%Y-%m-%d %H:%M:%S").timestamp()
+        os.utime(path, (when, when))
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 6 and sys.argv[1] == "--write-files":
+        write_files(tuple(sys.argv[2:5]), sys.argv[5])
+        sys.exit(0)
     sys.stdout.reconfigure(encoding="utf-8")
     emit(sys.stdout)

@@ -132,6 +132,8 @@ public:
 
     // Handlers.
     void VxTNodeClick(QTreeWidgetItem* item);
+    // Opens the update monitor; closes the console when the program is to end for its update.
+    void L_AktualClick();
     void WWyWaciwoci1Click();
     void L_TodoClick();
     void LMDDBNavigator1NavBtnClick();
@@ -147,7 +149,6 @@ protected:
 
 private:
     void FormShow();
-    void L_AktualClick();
     void ppMenuPopup(const QPoint& pos);
     void Show_Status();
     void Write_Files();

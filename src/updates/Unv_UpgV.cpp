@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTimeZone>
 #include <QTimer>
@@ -198,6 +199,7 @@ QWidget* TUnvFUpgV::makeBottomStrip()
     Label1 = LinkLabel(QStringLiteral("Label1"), QStringLiteral("Opis "), QColor(0x00, 0x00, 0xFF), LMDPanelFill2);
     SpeedButton1 = Named<QToolButton>(QStringLiteral("SpeedButton1"), LMDPanelFill2);
     SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     SpeedButton1->setFixedSize(18, 18);
     SpeedButton1->setToolTip(QStringLiteral("Strefa czasowa"));
     CBx_Order = Named<QComboBox>(QStringLiteral("CBx_Order"), LMDPanelFill2);

@@ -100,9 +100,11 @@ public:
     void SetFaParams();
     void CloseFa();
 
+    // FormClose, then the dialog's own end.
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
-    void done(int r) override;
 
 private:
     QWidget* makeGrid();
