@@ -8,6 +8,8 @@ const QString Table = QStringLiteral("\"UPGF0000\"");
 
 }
 
+QString ComparisonStoreSettingsSql() { return QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"); }
+
 QString ComparisonDropSql(const QString& schm) { return QStringLiteral("DROP TABLE IF EXISTS ") + schm + Table; }
 
 QString ComparisonCreateSql(const QString& schm, bool postgres)

@@ -9,6 +9,10 @@
 inline const QString ComparisonInsertColumns =
     QStringLiteral("lcplk,lcdat,lcsiz,faplk,fadat,fasiz,typ,znk,idx,noupg,lpk,extn,crtdat,crtinf");
 
+// SQLite, after connecting: a write-ahead log, flushed at its checkpoints rather than at every
+// commit. The table is rebuilt at every refresh; a power loss may lose the last one, never the
+// file's consistency.
+QString ComparisonStoreSettingsSql();
 // "DROP TABLE IF EXISTS <schm>"UPGF0000""
 QString ComparisonDropSql(const QString& schm);
 // The creation statement of the store: PostgreSQL (postgres true) or SQLite. File names are as

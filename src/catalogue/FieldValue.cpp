@@ -47,6 +47,11 @@ QDateTime parseDateText(QString text)
     text = text.trimmed();
     if (text.isEmpty())
         return {};
+    // The program's own forms first, without the general parser: a store reads many of them.
+    QDate date;
+    QTime time;
+    if (ReadDateTimeParts(text, date, time))
+        return QDateTime(date, time, WorkstationZone());
     if (text.size() > 10 && text.at(10) == u'T')
         text[10] = u' ';
     if (text.endsWith(u'Z'))

@@ -1,5 +1,6 @@
 #include "PgConnection.h"
 
+#include "DateTimeText.h"
 #include "DbError.h"
 #include "SocketWait.h"
 
@@ -91,15 +92,6 @@ QString numericText(const char* p, int len)
     return out;
 }
 
-// The workstation's zone, read once: a wall-clock value made in it finds its offset in the zone's
-// cached transitions, where a plain local time asks the C library, which may read the zone file
-// again for every value.
-const QTimeZone& LocalZone()
-{
-    static const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone;
-}
-
 QDateTime timestampValue(qint64 usec, bool withZone)
 {
     if (usec == std::numeric_limits<qint64>::max() || usec == std::numeric_limits<qint64>::min())
@@ -112,9 +104,9 @@ QDateTime timestampValue(qint64 usec, bool withZone)
     }
     if (withZone) {
         const qint64 ms = (usec >= 0 ? usec / 1000 : (usec - 999) / 1000) + kPgEpochUnixSecs * 1000;
-        return QDateTime::fromMSecsSinceEpoch(ms, LocalZone());
+        return QDateTime::fromMSecsSinceEpoch(ms, WorkstationZone());
     }
-    return QDateTime(kPgEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rem / 1000)), LocalZone());
+    return QDateTime(kPgEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rem / 1000)), WorkstationZone());
 }
 
 QVariant binaryValue(Oid oid, const char* p, int len)
@@ -150,10 +142,10 @@ QVariant binaryValue(Oid oid, const char* p, int len)
         const qint32 days = qint32(be32(p));
         if (days == std::numeric_limits<qint32>::max() || days == std::numeric_limits<qint32>::min())
             return QVariant(QDateTime());
-        return QVariant(QDateTime(kPgEpoch.addDays(days), QTime(0, 0), LocalZone()));
+        return QVariant(QDateTime(kPgEpoch.addDays(days), QTime(0, 0), WorkstationZone()));
     }
     case TIMEOID:
-        return QVariant(QDateTime(kZeroDate, QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000)), LocalZone()));
+        return QVariant(QDateTime(kZeroDate, QTime::fromMSecsSinceStartOfDay(int(qint64(be64(p)) / 1000)), WorkstationZone()));
     case TIMESTAMPOID:
         return QVariant(timestampValue(qint64(be64(p)), false));
     case TIMESTAMPTZOID:

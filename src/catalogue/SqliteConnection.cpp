@@ -58,16 +58,37 @@ QVariant rawValue(sqlite3_stmt* st, int c)
     }
 }
 
-// Binds params to $1, $2, ... (or anonymous "?") of st; blobs stay in keep, which must outlive
-// the statement's run. The first failing SQLite result code, else SQLITE_OK.
-int bindParams(sqlite3_stmt* st, const QVariantList& params, std::vector<QByteArray>& keep)
+// Whether v is stored as a field of type holds it already (integers and texts as SQLite gives them).
+bool holdsType(const QVariant& v, FieldType type)
 {
-    keep.assign(size_t(params.size()), QByteArray());
-    for (qsizetype i = 0; i < params.size(); ++i) {
+    const int id = v.metaType().id();
+    return (type == FieldType::Int64 && id == QMetaType::LongLong) || (type == FieldType::Text && id == QMetaType::QString)
+           || (type == FieldType::Double && id == QMetaType::Double) || (type == FieldType::Bytes && id == QMetaType::QByteArray);
+}
+
+// The statement's parameter index of $1, $2, ... (or of an anonymous "?") for count values; 0
+// where the statement has none.
+std::vector<int> parameterIndexes(sqlite3_stmt* st, qsizetype count)
+{
+    std::vector<int> indexes(size_t(count), 0);
+    for (qsizetype i = 0; i < count; ++i) {
         const QByteArray name = "$" + QByteArray::number(i + 1);
         int idx = sqlite3_bind_parameter_index(st, name.constData());
         if (idx == 0 && i + 1 <= sqlite3_bind_parameter_count(st) && sqlite3_bind_parameter_name(st, int(i + 1)) == nullptr)
             idx = int(i + 1); // an anonymous "?"
+        indexes[size_t(i)] = idx;
+    }
+    return indexes;
+}
+
+// Binds params at indexes (parameterIndexes) of st; blobs stay in keep, which must outlive the
+// statement's run. The first failing SQLite result code, else SQLITE_OK.
+int bindParams(sqlite3_stmt* st, const std::vector<int>& indexes, const QVariantList& params,
+               std::vector<QByteArray>& keep)
+{
+    keep.assign(size_t(params.size()), QByteArray());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const int idx = size_t(i) < indexes.size() ? indexes[size_t(i)] : 0;
         if (idx == 0)
             continue;
         const QVariant& v = params.at(i);
@@ -127,8 +148,10 @@ public:
         sqlite3_stmt* st = m_st.get();
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
+        if (m_indexes.size() < size_t(params.size()))
+            m_indexes = parameterIndexes(st, params.size());
         std::vector<QByteArray> keep;
-        if (bindParams(st, params, keep) != SQLITE_OK)
+        if (bindParams(st, m_indexes, params, keep) != SQLITE_OK)
             fail();
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -148,6 +171,7 @@ private:
     sqlite3* m_db;
     quint64 m_session;
     SqliteStmtPtr m_st;
+    std::vector<int> m_indexes;
 };
 
 } // namespace
@@ -237,7 +261,7 @@ QueryResult SqliteConnection::run(const QString& sql, const QVariantList& params
         SqliteStmtPtr st(raw);
         if (!st)
             continue; // blanks or a comment
-        if (bindParams(st.get(), params, texts) != SQLITE_OK)
+        if (bindParams(st.get(), parameterIndexes(st.get(), params.size()), params, texts) != SQLITE_OK)
             fail();
 
         const sqlite3_int64 before = sqlite3_total_changes64(db);
@@ -286,7 +310,7 @@ QueryResult SqliteConnection::run(const QString& sql, const QVariantList& params
             // Values into the column types; a value the type cannot take stays as stored.
             for (Row& row : rows)
                 for (int c = 0; c < nf; ++c) {
-                    if (!row.at(c).isValid())
+                    if (!row.at(c).isValid() || holdsType(row.at(c), fields.at(c).type))
                         continue;
                     try {
                         row[c] = convertFieldValue(fields.at(c).type, row.at(c));

@@ -2,6 +2,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
+
+// The workstation's zone, read once: a wall-clock value made in it finds its offset in the zone's
+// cached transitions, where a plain local time asks the C library, which may read the zone file
+// again for every value. For code that makes many date-times (rows, file dates).
+const QTimeZone& WorkstationZone();
 
 // The program's date-time text: "YYYY-MM-DD hh:mm:ss", the date alone at exactly midnight.
 QString DateTimeText(const QDateTime& dt);
@@ -9,3 +15,5 @@ QString DateTimeText(const QDateTime& dt);
 // minute); an invalid date-time when it is not one. spec Qt::UTC reads the wall-clock value as it
 // is written, for differences that no time-zone change may shift.
 QDateTime ParseDateTimeText(const QString& text, Qt::TimeSpec spec = Qt::LocalTime);
+// The date and time of such a text exactly as written (no blanks around); false when it is none.
+bool ReadDateTimeParts(QStringView text, QDate& date, QTime& time);

@@ -74,7 +74,7 @@ LocalFile LocalFileOf(const QString& directory, const QString& naz)
         return {};
     // The table's sizes are 32-bit, as the catalogue's are: a larger file is the largest size.
     return {true, qint32(qMin<qint64>(info.size, std::numeric_limits<qint32>::max())),
-            QDateTime::fromSecsSinceEpoch(info.modifiedSecs)};
+            QDateTime::fromSecsSinceEpoch(info.modifiedSecs, WorkstationZone())};
 }
 
 }
@@ -148,7 +148,7 @@ bool UpgTable::OpenUpgBaz()
         ShowError(e);
         return false;
     }
-    return true;
+    return TpBaz != bzSQ || ExecSql(QZbr_, ComparisonStoreSettingsSql(), skSet, true);
 }
 
 bool UpgTable::CreateUpgTab(const QString& orderCode)
@@ -242,15 +242,15 @@ bool UpgTable::FillUpgTab(const QString& directory, bool allFds)
             const LocalFile local = LocalFileOf(directory, name);
             const QString localText = local.exists ? DateTimeText(local.date) : MissingDate;
             const QString catalogueText = data.asString();
-            const QDateTime catalogueDate = ParseDateTimeText(catalogueText);
             const Mark mark =
                 MarkOf(PorownajDaty(catalogueText.left(16), localText.left(16), local.size, qint32(siz.asInteger())));
             // PostgreSQL keeps crtdat with its zone: the value goes with the workstation's offset.
             QVariant critical;
             if (const QDateTime dt = crtdat.asDateTime(); dt.isValid())
                 critical = postgres ? QVariant(dt.toOffsetFromUtc(dt.offsetFromUtc()).toString(Qt::ISODate)) : QVariant(dt);
-            insert->execute({name, local.size > 0 ? QVariant(local.date) : QVariant(), local.size, name,
-                             catalogueDate.isValid() ? QVariant(catalogueDate) : QVariant(), siz.value(), mark.typ, mark.znk, id.value(), !noupg.asBoolean(), lpk.value(), extn.value(),
+            // Dates go as the program's texts, which both stores read as date-times.
+            insert->execute({name, local.size > 0 ? QVariant(localText) : QVariant(), local.size, name,
+                             catalogueText.isEmpty() ? QVariant() : QVariant(catalogueText), siz.value(), mark.typ, mark.znk, id.value(), !noupg.asBoolean(), lpk.value(), extn.value(),
                              critical, crtinf.value()});
         }
         Upg_.refresh();

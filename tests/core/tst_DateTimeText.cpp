@@ -41,6 +41,7 @@ void TestDateTimeText::parse_data()
     QTest::newRow("regional format") << "05.03.2024" << QDateTime();
     QTest::newRow("empty") << "" << QDateTime();
     QTest::newRow("no blank before the time") << "2024-03-05T14:07:09" << QDateTime();
+    QTest::newRow("letters for digits") << "abcd-03-05" << QDateTime();
     QTest::newRow("hour out of range") << "2024-03-05 24:07:09" << QDateTime();
 }
 

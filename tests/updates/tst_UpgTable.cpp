@@ -429,9 +429,8 @@ private slots:
         } else {
             other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
         }
-        QVERIFY(upg->OpenUpgBaz());
 
-        QVERIFY(!upg->RebuildUpgTab(QStringLiteral("DAT"), paramFile, prog, false));
+        QVERIFY(!(upg->OpenUpgBaz() && upg->RebuildUpgTab(QStringLiteral("DAT"), paramFile, prog, false)));
 
         const QStringList texts = seams->prompter.texts();
         QCOMPARE(texts.value(0), QStringLiteral("Exception class name = ESQLiteError"));

@@ -1,0 +1,227 @@
+// The update monitor's refresh over an option of 5,000 files beside a program folder of 5,000
+// files (a quarter each the same, newer on disk, older on disk, missing), each figure the median
+// of fresh processes:
+//   refresh   the extensions normalised, the store opened, the table created, the option's file
+//             rows read, the folder compared, the table filled and read back into the grid's
+//             dataset (SQLite store, as the monitor uses it)
+//                                          vs a stat() of the same paths + one libpq binary SELECT
+//                                             of the rows
+//   memory    the process after the refresh, above an idle one (catalogue connected)
+//                                          goal <= 4 KB per file
+//   pumps     the longest stretch of the refresh without a pump of the message queue
+//                                          goal <= 100 ms
+//   refresh on the PostgreSQL store is shown beside it, without a goal.
+// The catalogue is connected before the clock starts, on both sides.
+//
+//   bench_monitor [--runs N]   (default 5)
+
+#include "BenchCatalogue.h"
+#include "BenchProcess.h"
+#include "DhExch.h"
+#include "FileRoutines.h"
+#include "UpgTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QString BenchDb = QStringLiteral("kor_bench_monitor");
+constexpr int Files = 5000;
+const QDateTime CatalogueDate(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
+
+QString fileName(int n) { return QStringLiteral("plik%1.dat").arg(n, 5, 10, QLatin1Char('0')); }
+
+void fillCatalogue(PgConnection& pg)
+{
+    pg.execute(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
+                              "VALUES ('Korvet','KOR','Monitor','MON','Standard','STD')"));
+    pg.execute(QStringLiteral("INSERT INTO env.\"PLKS0000\" (stms_id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz,noupg,extn) "
+                              "SELECT 1, n, 'UPD', '<prg>', 'plik'||lpad(n::text,5,'0')||'.dat', $1, 100, 'C:\\KORVET', "
+                              "false, $1, false, 'dat' FROM generate_series(0,%1) n")
+                   .arg(Files - 1),
+               {CatalogueDate});
+}
+
+// A quarter each: the catalogue's date, an hour later (newer on disk), a day earlier (older on
+// disk), and no file.
+void fillFolder(const QString& folder)
+{
+    for (int n = 0; n < Files; ++n) {
+        if (n % 4 == 3)
+            continue;
+        QFile f(folder + fileName(n));
+        const QDateTime date = n % 4 == 0 ? CatalogueDate : n % 4 == 1 ? CatalogueDate.addSecs(3600) : CatalogueDate.addDays(-1);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(100, 'x')) != 100 || !f.flush()
+            || !f.setFileTime(date, QFileDevice::FileModificationTime))
+            die(QStringLiteral("cannot write ") + f.fileName());
+    }
+    QFile param(folder + QStringLiteral("Kor5100.src"));
+    if (!param.open(QIODevice::WriteOnly) || param.write("KOR;MON;STD\r\n") < 0)
+        die(QStringLiteral("cannot write ") + param.fileName());
+}
+
+// ---- children: each prints "<operation ms> <count> <VmHWM KB>"
+
+int monitorChild(const QString& mode, const QString& folder, int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ProgDir = WithBackslash(folder);
+    PgConnection zConFa(benchDatabase(BenchDb));
+    zConFa.open();
+    UpgTable upg(zConFa);
+    upg.TpBaz = mode == QLatin1String("refresh-pg") ? bzPG : bzSQ;
+    upg.ConX = benchDatabase(BenchDb);
+    if (mode == QLatin1String("idle")) {
+        reportChild(0, 0);
+        return 0;
+    }
+    QElapsedTimer timer;
+    QElapsedTimer sincePump;
+    qint64 longest = 0;
+    qint64 pumps = 0;
+    upg.Pump = [&] {
+        longest = std::max(longest, sincePump.elapsed());
+        ++pumps;
+        QCoreApplication::processEvents();
+        sincePump.restart();
+    };
+    timer.start();
+    sincePump.start();
+    const bool done = upg.NormalizeExtensions() && upg.OpenUpgBaz()
+                      && upg.RebuildUpgTab(QStringLiteral("DAT"), ProgDir + QStringLiteral("Kor5100.src"), ProgDir, false);
+    const qint64 ms = timer.elapsed();
+    longest = std::max(longest, sincePump.elapsed());
+    if (!done)
+        die(QStringLiteral("the refresh failed"));
+    if (mode == QLatin1String("pumps"))
+        reportChild(longest, pumps);
+    else
+        reportChild(ms, upg.Upg_.recordCount());
+    return 0;
+}
+
+int plainChild(const QString& folder)
+{
+    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        die(QString::fromUtf8(PQerrorMessage(c.get())));
+    QElapsedTimer timer;
+    timer.start();
+    PgResultPtr r(PQexecParams(c.get(),
+                               "Select id,stms_id,lpk,oper,kattar,naz,data,siz,katsrc,bl,dz,wyr,noupg,extn,crtdat,crtinf "
+                               "From env.\"PLKS0000\" Where (stms_id=1) Order by id",
+                               0, nullptr, nullptr, nullptr, nullptr, 1));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        die(QString::fromUtf8(PQerrorMessage(c.get())));
+    const QByteArray dir = QFile::encodeName(WithBackslash(folder));
+    const int naz = PQfnumber(r.get(), "naz");
+    qint64 found = 0;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        struct stat st {};
+        const QByteArray path = dir + PQgetvalue(r.get(), i, naz);
+        found += ::stat(path.constData(), &st) == 0 ? 1 : 0;
+    }
+    reportChild(timer.elapsed(), found);
+    return 0;
+}
+
+struct Figure {
+    double ms = 0;
+    qint64 peakKb = 0;
+    qint64 count = 0;
+};
+
+// The median of runs children of one mode (time and peak memory apart).
+Figure median(const QStringList& args, int runs)
+{
+    QList<double> ms;
+    QList<qint64> kb;
+    Figure f;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun r = runSelf(args);
+        ms << r.opMs;
+        kb << r.peakKb;
+        f.count = r.count;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(kb.begin(), kb.end());
+    f.ms = ms.at(ms.size() / 2);
+    f.peakKb = kb.at(kb.size() / 2);
+    return f;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+int parent(int runs)
+{
+    createCatalogueDatabase(BenchDb);
+    {
+        PgConnection pg(benchDatabase(BenchDb));
+        fillCatalogue(pg);
+        pg.execute(QStringLiteral("VACUUM ANALYZE env.\"PLKS0000\""));
+    }
+    QTemporaryDir folder;
+    fillFolder(WithBackslash(folder.path()));
+    const QString path = folder.path();
+
+    std::printf("bench_monitor: the monitor's refresh over %d files, median of %d fresh processes each\n\n", Files, runs);
+    // The store file exists between refreshes, as in a program folder: one refresh makes it.
+    runSelf({QStringLiteral("refresh"), path});
+    const Figure refresh = median({QStringLiteral("refresh"), path}, runs);
+    const Figure plain = median({QStringLiteral("plain"), path}, runs);
+    const Figure idle = median({QStringLiteral("idle"), path}, runs);
+    const Figure pumps = median({QStringLiteral("pumps"), path}, runs);
+    const Figure refreshPg = median({QStringLiteral("refresh-pg"), path}, runs);
+
+    const double r = ratio(refresh.ms, plain.ms);
+    const bool timeMet = r <= 1.5;
+    std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (goal <= 1.5 x: %s)\n", "refresh, SQLite store", refresh.ms,
+                plain.ms, r, verdict(timeMet));
+    std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (no goal)\n", "refresh, PostgreSQL store", refreshPg.ms,
+                plain.ms, ratio(refreshPg.ms, plain.ms));
+    const double perFile = double(refresh.peakKb - idle.peakKb) / Files;
+    const bool memoryMet = perFile <= 4.0;
+    std::printf("  %-46s %7.1f MB = %5.2f KB per file (goal <= 4 KB: %s)\n", "memory after the refresh, above idle",
+                megabytes(refresh.peakKb - idle.peakKb), perFile, verdict(memoryMet));
+    const bool pumpMet = pumps.ms <= 100;
+    std::printf("  %-46s %7.1f ms, %lld pumps (goal <= 100 ms: %s)\n", "longest stretch without a pump", pumps.ms,
+                static_cast<long long>(pumps.count), verdict(pumpMet));
+    std::printf("\nchecks: %lld rows in the table of %d file rows, %lld of them found by stat() (a quarter missing)\n",
+                static_cast<long long>(refresh.count), Files, static_cast<long long>(plain.count));
+    dropDatabase(BenchDb);
+    return refresh.count == Files && refreshPg.count == Files ? 0 : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const QStringList args = [&] {
+        QStringList a;
+        for (int i = 1; i < argc; ++i)
+            a << QString::fromLocal8Bit(argv[i]);
+        return a;
+    }();
+    if (args.value(0) == QLatin1String("--mode")) {
+        const QString mode = args.value(1);
+        if (mode == QLatin1String("plain"))
+            return plainChild(args.value(2));
+        return monitorChild(mode, args.value(2), argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    int runs = 5;
+    if (args.value(0) == QLatin1String("--runs"))
+        runs = std::max(1, args.value(1).toInt());
+    return parent(runs);
+}
