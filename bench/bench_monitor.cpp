@@ -6,6 +6,10 @@
 //             dataset (SQLite store, as the monitor uses it)
 //                                          vs a stat() of the same paths + one libpq binary SELECT
 //                                             of the rows
+//                                          and vs that with the same rows written into a table of
+//                                             SQLite in one transaction by one prepared insert and
+//                                             read back in the grid's order (sqlite3 C API): the
+//                                             work the monitor's scratch table asks at the least
 //   memory    the process after the refresh, above an idle one (catalogue connected)
 //                                          goal <= 4 KB per file
 //   pumps     the longest stretch of the refresh without a pump of the message queue
@@ -27,10 +31,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -100,7 +106,7 @@ int monitorChild(const QString& mode, const QString& folder, int argc, char** ar
     sincePump.start();
     const bool done = upg.NormalizeExtensions() && upg.OpenUpgBaz()
                       && upg.RebuildUpgTab(QStringLiteral("DAT"), ProgDir + QStringLiteral("Kor5100.src"), ProgDir, false);
-    const qint64 ms = timer.elapsed();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
     longest = std::max(longest, sincePump.elapsed());
     if (!done)
         die(QStringLiteral("the refresh failed"));
@@ -111,7 +117,68 @@ int monitorChild(const QString& mode, const QString& folder, int argc, char** ar
     return 0;
 }
 
-int plainChild(const QString& folder)
+void sqliteStep(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        die(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The rows compared into a table of SQLite and read back in the order of fadat.
+qint64 storeRows(const PGresult* r, const QByteArray& dir, const QString& storeFile)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(storeFile).constData(), &db) != SQLITE_OK)
+        die(QStringLiteral("cannot open ") + storeFile);
+    sqliteStep(db, "BEGIN");
+    sqliteStep(db, "DROP TABLE IF EXISTS t");
+    sqliteStep(db, "CREATE TABLE t (id integer PRIMARY KEY AUTOINCREMENT, lcplk varchar(255), lcdat DateTime, "
+                   "lcsiz integer, faplk varchar(255), fadat DateTime, fasiz integer, typ varchar(3), znk varchar(3), "
+                   "idx integer, masid INTEGER, noupg boolean, lpk integer, extn varchar(10), crtdat timestamp, "
+                   "crtinf varchar(200))");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t (lcplk,lcdat,lcsiz,faplk,fadat,fasiz,typ,znk,idx,noupg,lpk,extn) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    const int naz = PQfnumber(r, "naz");
+    for (int i = 0; i < PQntuples(r); ++i) {
+        struct stat st {};
+        const char* name = PQgetvalue(r, i, naz);
+        const QByteArray path = dir + name;
+        const bool found = ::stat(path.constData(), &st) == 0;
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&st.st_mtime));
+        sqlite3_bind_text(insert, 1, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, found ? date : nullptr, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, found ? st.st_size : -1);
+        sqlite3_bind_text(insert, 4, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, "2024-03-05 14:07:09", -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 6, 100);
+        sqlite3_bind_text(insert, 7, "R", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 8, " ", -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 9, i);
+        sqlite3_bind_int(insert, 10, 1);
+        sqlite3_bind_int(insert, 11, i);
+        sqlite3_bind_text(insert, 12, "dat", -1, SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            die(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM t ORDER BY fadat DESC, id", -1, &select, nullptr);
+    qint64 rows = 0;
+    qint64 bytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(select); ++c)
+            bytes += sqlite3_column_bytes(select, c);
+        ++rows;
+    }
+    sqlite3_finalize(select);
+    sqliteStep(db, "COMMIT");
+    sqlite3_close(db);
+    return bytes > 0 ? rows : 0;
+}
+
+int plainChild(const QString& folder, bool store)
 {
     PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
     if (PQstatus(c.get()) != CONNECTION_OK)
@@ -125,6 +192,11 @@ int plainChild(const QString& folder)
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         die(QString::fromUtf8(PQerrorMessage(c.get())));
     const QByteArray dir = QFile::encodeName(WithBackslash(folder));
+    if (store) {
+        const qint64 rows = storeRows(r.get(), dir, WithBackslash(folder) + QStringLiteral("plain.db3"));
+        reportChild(double(timer.nsecsElapsed()) / 1e6, rows);
+        return 0;
+    }
     const int naz = PQfnumber(r.get(), "naz");
     qint64 found = 0;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
@@ -132,7 +204,7 @@ int plainChild(const QString& folder)
         const QByteArray path = dir + PQgetvalue(r.get(), i, naz);
         found += ::stat(path.constData(), &st) == 0 ? 1 : 0;
     }
-    reportChild(timer.elapsed(), found);
+    reportChild(double(timer.nsecsElapsed()) / 1e6, found);
     return 0;
 }
 
@@ -180,6 +252,8 @@ int parent(int runs)
     runSelf({QStringLiteral("refresh"), path});
     const Figure refresh = median({QStringLiteral("refresh"), path}, runs);
     const Figure plain = median({QStringLiteral("plain"), path}, runs);
+    runSelf({QStringLiteral("plain-store"), path});
+    const Figure plainStore = median({QStringLiteral("plain-store"), path}, runs);
     const Figure idle = median({QStringLiteral("idle"), path}, runs);
     const Figure pumps = median({QStringLiteral("pumps"), path}, runs);
     const Figure refreshPg = median({QStringLiteral("refresh-pg"), path}, runs);
@@ -188,6 +262,8 @@ int parent(int runs)
     const bool timeMet = r <= 1.5;
     std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (goal <= 1.5 x: %s)\n", "refresh, SQLite store", refresh.ms,
                 plain.ms, r, verdict(timeMet));
+    std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (beside it: the same rows through a table of SQLite)\n", "",
+                refresh.ms, plainStore.ms, ratio(refresh.ms, plainStore.ms));
     std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (no goal)\n", "refresh, PostgreSQL store", refreshPg.ms,
                 plain.ms, ratio(refreshPg.ms, plain.ms));
     const double perFile = double(refresh.peakKb - idle.peakKb) / Files;
@@ -215,8 +291,8 @@ int main(int argc, char** argv)
     }();
     if (args.value(0) == QLatin1String("--mode")) {
         const QString mode = args.value(1);
-        if (mode == QLatin1String("plain"))
-            return plainChild(args.value(2));
+        if (mode.startsWith(QLatin1String("plain")))
+            return plainChild(args.value(2), mode == QLatin1String("plain-store"));
         return monitorChild(mode, args.value(2), argc, argv);
     }
     QCoreApplication app(argc, argv);
