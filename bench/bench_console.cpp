@@ -4,6 +4,8 @@
 //                                             and vs that SELECT shown in a plain table view of the
 //                                             console's size, columns fitted, painted
 //   tree     the option tree of 10,000 options vs one libpq SELECT and a plain item tree
+//                                             and vs the same reading every column, as the
+//                                             console's statement does
 //   memory   the console after that tree, above an idle console
 //                                             vs the plain tree above an idle tree widget
 //                                             and vs the plain tree with all the columns the
@@ -303,6 +305,8 @@ int parent(int runs)
     std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (beside it: the SELECT in a plain table view)\n", "",
                 click.ms, plainGrid.ms, gridRatio);
     met = row("tree of 10,000 options", tree, plainTree, 1.5) && met;
+    std::printf("  %-46s %7.1f ms vs %7.1f ms  = %5.2f x (beside it: the plain tree reading the console's \"Select *\")\n",
+                "", tree.ms, plainTreeAll.ms, ratio(tree.ms, plainTreeAll.ms));
     met = row("DLL test of 300 up-to-date DLLs", dlls, plainDlls, 1.5) && met;
     const double ourMb = megabytes(tree.peakKb - idle.peakKb);
     const double plainMb = megabytes(plainTree.peakKb - plainIdle.peakKb);
