@@ -10,6 +10,7 @@
 #include "StartArtwork.h"
 #include "Sys_PPlk.h"
 #include "Unv_OPas.h"
+#include "Unv_UpgV.h"
 #include "WidgetLook.h"
 #include "WindowPlacement.h"
 
@@ -138,20 +139,18 @@ void TSysFStrt::Pn_DalejClick()
     } catch (const std::exception& e) {
         ShowMsg(FailureText(e));
     }
+    // The console's monitor handed the program file to the updater: the program ends for it.
+    if (ExitForUpdate)
+        close();
 }
-
-const QString TSysFStrt::UpdateNotYetText =
-    QStringLiteral("Monitor aktualizacji nie jest jeszcze dostępny w tej wersji instalatora.");
 
 void TSysFStrt::Label3Click()
 {
     if (!Authorised())
         return;
-    // The update monitor opens here once it is part of the program; until then the user is told
-    // so instead of seeing nothing happen. When the monitor has handed the program file to the
-    // external updater (ExitForUpdate), the start screen closes and the program ends so that the
-    // file can be replaced.
-    ShowMsg(UpdateNotYetText);
+    // When the catalogue holds a newer program file, the monitor hands it to the external updater
+    // (ExitForUpdate): the start screen closes and the program ends so that the file can be replaced.
+    UnvFUpgV->Run_Modul(bzSQ, nullptr, upgProgram, QString(), false);
     if (ExitForUpdate)
         close();
 }

@@ -9,9 +9,6 @@ class QLabel;
 class TSysFStrt : public QWidget {
     Q_OBJECT
 public:
-    // What "Update" says while the update monitor is not part of the program.
-    static const QString UpdateNotYetText;
-
     explicit TSysFStrt(QWidget* parent = nullptr);
 
     QLabel* L_Nag;

@@ -585,6 +585,68 @@ std::unique_ptr<PreparedStatement> PgConnection::prepare(const QString& sql)
     return std::make_unique<PgPrepared>(*this, name);
 }
 
+qint64 PgConnection::copyIn(const QString& sql, const CopySource& next)
+{
+    if (!isOpen())
+        open();
+    PGconn* conn = m_conn.get();
+    if (!PQsendQuery(conn, sql.toUtf8().constData()))
+        throwConnError(QString());
+    flush();
+    while (PQisBusy(conn))
+        awaitServer(false);
+    PgResultPtr start(PQgetResult(conn));
+    const ExecStatusType st = start ? PQresultStatus(start.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COPY_IN) {
+        drainResults();
+        throwResultError(start.get(), st);
+    }
+    start.reset();
+    std::exception_ptr thrown;
+    for (;;) {
+        QByteArray slice;
+        try {
+            slice = next();
+        } catch (...) {
+            thrown = std::current_exception();
+            break;
+        }
+        if (slice.isEmpty())
+            break;
+        // libpq grows its buffer rather than refuse a slice: each one is sent before the next.
+        if (PQputCopyData(conn, slice.constData(), int(slice.size())) != 1)
+            throwConnError(QString());
+        flush();
+    }
+    try {
+        int ended = 0;
+        while ((ended = PQputCopyEnd(conn, thrown ? "przerwano przesyłanie danych" : nullptr)) == 0)
+            awaitServer(true);
+        if (ended < 0)
+            throwConnError(QString());
+        PgResultPtr done = collect(true, false, nullptr);
+        if (thrown)
+            std::rethrow_exception(thrown);
+        return affectedRows(done.get());
+    } catch (const EDatabaseError&) {
+        if (thrown)
+            std::rethrow_exception(thrown);
+        throw;
+    }
+}
+
+void PgConnection::drainResults()
+{
+    PGconn* conn = m_conn.get();
+    for (;;) {
+        while (PQisBusy(conn))
+            awaitServer(false);
+        PgResultPtr r(PQgetResult(conn));
+        if (!r)
+            return;
+    }
+}
+
 void PgConnection::flush()
 {
     for (;;) {

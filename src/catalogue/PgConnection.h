@@ -103,6 +103,13 @@ public:
     // and passes on; a failed statement throws EPgError.
     using RowHandler = std::function<void(const PGresult*)>;
     void execRows(const QString& sql, const QVariantList& params, const RowHandler& onRow);
+    // Runs a "COPY ... FROM STDIN" statement and sends what next() gives, slice after slice, until
+    // it gives an empty slice; each slice is on its way to the server before the next is asked
+    // for, so memory holds about one slice. An exception from next() ends the COPY as failed
+    // (nothing is copied) and passes on. Returns the number of rows copied; a failed statement
+    // throws EPgError.
+    using CopySource = std::function<QByteArray()>;
+    qint64 copyIn(const QString& sql, const CopySource& next);
     // Decodes a PGresult (binary or text format) into fields and rows.
     static QueryResult decode(const PGresult* result);
 
@@ -121,6 +128,8 @@ private:
     PgResultPtr collect(bool sent, bool extended, const RowHandler* onRow);
     // Sends what libpq still holds of the statement.
     void flush();
+    // Waits until every result of the statement has come, dropping them.
+    void drainResults();
     // Waits for the server (to read, or with sending also to write) and reads what came.
     void awaitServer(bool sending);
     [[noreturn]] void throwSilence();

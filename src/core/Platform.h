@@ -30,8 +30,10 @@ public:
     // Writes a launcher linkFile that starts target with arguments in workDir; false on failure.
     virtual bool WriteShellLink(const QString& linkFile, const QString& target, const QString& arguments,
                                 const QString& workDir) = 0;
-    // Starts program with an argument list (never through a shell); false when it could not start.
-    virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir) = 0;
+    // Starts program (a full path: no search) with an argument list, never through a shell, in
+    // workDir; false when it could not start, with the system's reason in reason when given.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
+                               QString* reason = nullptr) = 0;
     virtual QStringList CommandLine() = 0;
     virtual QTimeZone LocalZone() = 0;
     // Ends the process at once with exitCode. The fake only records the call and returns, so callers

@@ -1,6 +1,7 @@
 #include "NumberedCopies.h"
 
 #include "FileCalls.h"
+#include "FileCopy.h"
 #include "MessageRoutines.h"
 #include "TextRoutines.h"
 
@@ -45,6 +46,23 @@ QString BackupRename(const QString& file, bool report)
         // Callers take the result as the saved copy: a name is returned only once the file bears it.
         return FileCalls::RenameOver(file, candidate).isEmpty() ? candidate : QString();
     }
+    return {};
+}
+
+QString BackupLink(const QString& file, QString& cause)
+{
+    const QString stem = withoutExtension(file);
+    for (int n = 1; n <= 999; ++n) {
+        const QString candidate = stem + QLatin1Char('.') + ZeroPad(n, 3);
+        if (FileCalls::Lstat(candidate).exists)
+            continue;
+        const QString linkCause = FileCalls::HardLink(file, candidate);
+        if (linkCause.isEmpty() || CopyFileTo(file, candidate, true))
+            return candidate;
+        cause = linkCause;
+        return {};
+    }
+    cause = QStringLiteral("wszystkie nazwy kopii od .001 do .999 są zajęte");
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "FakePlatform.h"
 
 #include "DesktopEntry.h"
+#include "DetachedStart.h"
 
 void FakePlatform::Tone(int frequencyHz, int durationMs)
 {
@@ -22,8 +23,13 @@ bool FakePlatform::WriteShellLink(const QString& linkFile, const QString& target
     return WriteDesktopEntry(linkFile, target, arguments, workDir);
 }
 
-bool FakePlatform::StartDetached(const QString& program, const QStringList& arguments, const QString& workDir)
+bool FakePlatform::StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
+                                 QString* reason)
 {
     started.append({program, arguments, workDir});
+    if (startForReal)
+        return StartProcessDetached(program, arguments, workDir, reason);
+    if (!startSucceeds && reason)
+        *reason = QStringLiteral("start refused by the test");
     return startSucceeds;
 }

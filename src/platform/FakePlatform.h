@@ -22,6 +22,8 @@ public:
     QStringList commandLine;
     QTimeZone zone = QTimeZone::systemTimeZone();
     bool startSucceeds = true;
+    // StartDetached really starts the program (and records it), as the system would.
+    bool startForReal = false;
 
     QList<QPair<int, int>> tones; // frequency, duration
     QList<Link> links;
@@ -36,7 +38,8 @@ public:
     QString DesktopDir() override { return desktopDir; }
     bool WriteShellLink(const QString& linkFile, const QString& target, const QString& arguments,
                         const QString& workDir) override;
-    bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir) override;
+    bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
+                       QString* reason = nullptr) override;
     QStringList CommandLine() override { return commandLine; }
     QTimeZone LocalZone() override { return zone; }
     void Halt(int exitCode) override { halts.append(exitCode); }

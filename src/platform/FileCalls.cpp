@@ -103,6 +103,11 @@ QString RenameOver(const QString& from, const QString& to)
     return std::rename(native(from).constData(), native(to).constData()) == 0 ? QString() : lastCause();
 }
 
+QString HardLink(const QString& from, const QString& to)
+{
+    return ::linkat(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), 0) == 0 ? QString() : lastCause();
+}
+
 QString Remove(const QString& path)
 {
     return ::unlink(native(path).constData()) == 0 ? QString() : lastCause();

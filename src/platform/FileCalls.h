@@ -34,6 +34,8 @@ qint64 Write(int fd, const char* data, qint64 size, QString& cause);
 QString LinkUnnamed(int fd, const QString& path);
 // Renames from over to; a link at to is replaced itself, its target stays untouched.
 QString RenameOver(const QString& from, const QString& to);
+// A second name to for the file from (which must not exist yet); a link at from is linked itself.
+QString HardLink(const QString& from, const QString& to);
 QString Remove(const QString& path);
 
 // Starts the write-back of fd's data without waiting for it.

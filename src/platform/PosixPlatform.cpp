@@ -1,12 +1,12 @@
 #include "PosixPlatform.h"
 
 #include "DesktopEntry.h"
+#include "DetachedStart.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -71,9 +71,10 @@ bool PosixPlatform::WriteShellLink(const QString& linkFile, const QString& targe
     return WriteDesktopEntry(linkFile, target, arguments, workDir);
 }
 
-bool PosixPlatform::StartDetached(const QString& program, const QStringList& arguments, const QString& workDir)
+bool PosixPlatform::StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
+                                  QString* reason)
 {
-    return QProcess::startDetached(program, arguments, workDir);
+    return StartProcessDetached(program, arguments, workDir, reason);
 }
 
 QStringList PosixPlatform::CommandLine() { return QCoreApplication::arguments(); }

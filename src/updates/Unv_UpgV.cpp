@@ -61,22 +61,14 @@ const QString TaskText = QStringLiteral(
 
 QString sizeText(const QVariant& v) { return MaskedNumber(v, SizeMask); }
 
-// The process's command line as one text: the arguments joined by blanks, one that holds a blank
-// (or is empty) in double quotes.
-QString CommandLineText()
-{
-    QStringList parts;
-    for (const QString& a : platform().CommandLine())
-        parts << (a.isEmpty() || a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
-    return parts.join(QLatin1Char(' '));
-}
-
 // Minutes in decimal, as the time-zone message writes its biases.
 QString Minutes(int seconds) { return QString::number(seconds / 60); }
 
 }
 
-TUnvFUpgV::TUnvFUpgV(QWidget* parent) : QDialog(parent), Upg(UnvFDM->ZConFa)
+TUnvFUpgV::TUnvFUpgV(QWidget* parent)
+    : QDialog(parent), Upg(UnvFDM->ZConFa), Transfer(UnvFDM->ZConFa, Upg.QZbf_), Support(UnvFDM->ZConFa, Upg.QZbf_),
+      HandOff(Transfer, Support)
 {
     setObjectName(QStringLiteral("UnvFUpgV"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -249,10 +241,14 @@ void TUnvFUpgV::makeMenu()
     N6 = separator("N6");
     ZmiedateLokalnegoplikunadzisiejsz1 = item("ZmiedateLokalnegoplikunadzisiejsz1", QStringLiteral("Zmień Datę Fa i Lokalną na Now"));
 
-    // The transfers, the hand-off and the critical-update mark come with the updater: shown, not usable.
-    for (QAction* a : {PrzelijPlikdoKOR51001, WylijPlikzDydkuLokalnego1, AktualizujProgramexe1, PobierzwidocznyPlikZKOR00001,
-                       PobierzPliknaDyskLokalny1, OznaczjakoAktualizacjkonieczn1, UsupodwietlonyPlikzKor51001})
-        a->setEnabled(false);
+    // The critical-update mark comes with its details window: shown, not usable.
+    OznaczjakoAktualizacjkonieczn1->setEnabled(false);
+    connect(PrzelijPlikdoKOR51001, &QAction::triggered, this, &TUnvFUpgV::PrzelijPlikdoKOR51001Click);
+    connect(WylijPlikzDydkuLokalnego1, &QAction::triggered, this, &TUnvFUpgV::WylijPlikzDydkuLokalnego1Click);
+    connect(AktualizujProgramexe1, &QAction::triggered, this, &TUnvFUpgV::AktualizujProgramexe1Click);
+    connect(PobierzwidocznyPlikZKOR00001, &QAction::triggered, this, &TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click);
+    connect(PobierzPliknaDyskLokalny1, &QAction::triggered, this, &TUnvFUpgV::PobierzPliknaDyskLokalny1Click);
+    connect(UsupodwietlonyPlikzKor51001, &QAction::triggered, this, &TUnvFUpgV::UsupodwietlonyPlikzKor51001Click);
     connect(Utworzgalerizdj1, &QAction::triggered, this, &TUnvFUpgV::Utworzgalerizdj1Click);
     connect(Wywietlciekdostpu1, &QAction::triggered, this, &TUnvFUpgV::Wywietlciekdostpu1Click);
     connect(AktualizujLokalneDaty1, &QAction::triggered, this, &TUnvFUpgV::AktualizujLokalneDaty1Click);
@@ -262,14 +258,67 @@ void TUnvFUpgV::makeMenu()
 
 // ---- entry
 
-void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString&, bool)
+void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString& NFllPlk, bool Autom)
 {
     Upg.TpBaz = pTpBaz;
     if (pConx)
         Upg.ConX = pConx->parameters();
-    if (OpcMon == upgMonitor)
+    switch (OpcMon) {
+    case upgMonitor:
         exec();
+        break;
+    case upgProgram:
+        HandOff.Akt_Program(Autom);
+        break;
+    case upgPrgPlik:
+        HandOff.Akt_PrgPlik(NFllPlk, Autom);
+        break;
+    case upgAnyPlik:
+        HandOff.Akt_AnyPlik(NFllPlk);
+        break;
+    case upgGrpPlik:
+        break;
+    case upgOldVExe:
+        HandOff.Akt_OldVExe(Autom);
+        break;
+    }
 }
+
+bool TUnvFUpgV::CheckAktualiz(TBazSQL pTpBaz, const PgConnection* pConx, bool Autom)
+{
+    Upg.TpBaz = pTpBaz;
+    if (pConx)
+        Upg.ConX = pConx->parameters();
+    qint64 size = 0;
+    QDateTime date;
+    GetFileSizeDate(ProgExe, size, date);
+    return HandOff.CheckNewerFa(ProgExe, DateTimeText(date), Autom) == UpdaterHandOff::Newer::Yes;
+}
+
+void TUnvFUpgV::GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QString& Wzr, TRcPlk& RcP, int& MxR, bool Autom)
+{
+    MxR = 0;
+    RcPlk = {};
+    MxRcP = 0;
+    Upg.TpBaz = pTpBaz;
+    if (pConx)
+        Upg.ConX = pConx->parameters();
+    QString parameters = FaParameterFile(Wzr, ProgDir);
+    if (!parameters.isEmpty() && !QFileInfo::exists(parameters)) {
+        SetFaParams();
+        const auto close = qScopeGuard([this] { CloseFa(); });
+        if (ReportIf(!Support.OnDisk(parameters, QStringLiteral("1990-01-01")), QStringLiteral("Brak pliku ") + parameters + Missing, NoSignal,
+                     Prompter::Information, true))
+            return;
+    }
+    if (parameters.isEmpty())
+        parameters = ParameterFile();
+    Support.LoadFaPliks(Wzr, Autom, parameters, RcPlk, MxRcP);
+    RcP = RcPlk;
+    MxR = MxRcP;
+}
+
+bool TUnvFUpgV::PobFaPlik(const TFaPRec& RcPx, const QString& SubKat) { return Support.PobFaPlik(RcPx, SubKat); }
 
 void TUnvFUpgV::Refresh() { Tmr->start(); }
 
@@ -378,18 +427,18 @@ void TUnvFUpgV::TmrTimer()
         Upg.NormalizeExtensions();
         SetFaParams();
         // SQLite is part of the program: no library file to fetch.
-        const QString store = ProgDir + QStringLiteral("Bz_Ugrd.db3");
-        if (ReportIf(!QFileInfo::exists(store), QStringLiteral("Brak pliku Bazy SQlite ") + QStringLiteral("Bz_Ugrd.db3") + Missing,
-                     NoSignal, Prompter::Information, true))
+        if (ReportIf(!Support.OnDisk(ProgDir + QStringLiteral("Bz_Ugrd.db3"), QStringLiteral("1990-01-01")),
+                     QStringLiteral("Brak pliku Bazy SQlite ") + QStringLiteral("Bz_Ugrd.db3") + Missing, NoSignal,
+                     Prompter::Information, true))
             return;
         const QString swapex = ProgDir + QStringLiteral("Swapex.exe");
-        if (ReportIf(!QFileInfo::exists(swapex), QStringLiteral("Brak pliku ") + swapex + Missing, NoSignal,
-                     Prompter::Information, true))
+        if (ReportIf(!Support.OnDisk(swapex, QStringLiteral("2016-10-15")), QStringLiteral("Brak pliku ") + swapex + Missing,
+                     NoSignal, Prompter::Information, true))
             return;
         if (!Upg.OpenUpgBaz())
             return;
         const QString parameters = ParameterFile();
-        if (!QFileInfo::exists(parameters)) {
+        if (!Support.OnDisk(parameters, QStringLiteral("1990-01-01"))) {
             ShowMsg(QStringLiteral("Brak pliku ") + parameters + Missing);
             return;
         }
@@ -493,4 +542,109 @@ void TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click()
     }
     if (!ServiceKeysDown())
         Refresh();
+}
+
+void TUnvFUpgV::HandedOff()
+{
+    ExitForUpdate = true;
+    reject();
+}
+
+void TUnvFUpgV::SendFile(const QString& file)
+{
+    QString symbols;
+    if (WyslijPlik(file, ParameterFile(), true, symbols))
+        ShowMsg(QStringLiteral("Wykonano przerzut ") + file + QStringLiteral(" do ") + symbols + QStringLiteral(" !"));
+    Refresh();
+}
+
+void TUnvFUpgV::FetchFile(const QString& path)
+{
+    QString symbols;
+    if (PobierzPlik(path, ParameterFile(), true, true, symbols))
+        ShowMsg(QStringLiteral("Wykonano Pobranie ") + path + QStringLiteral(" z ") + symbols + QStringLiteral(" !"));
+    Refresh();
+}
+
+bool TUnvFUpgV::WyslijPlik(const QString& file, const QString& parameterFile, bool progress, QString& symbols)
+{
+    return Transfer.WyslijPlik(file, parameterFile, progress, symbols);
+}
+
+bool TUnvFUpgV::UsunPlik(const QString& name, const QString& parameterFile, bool progress, QString& symbols)
+{
+    return Transfer.UsunPlik(name, parameterFile, progress, symbols);
+}
+
+bool TUnvFUpgV::PobierzPlik(const QString& target, const QString& parameterFile, bool ask, bool progress, QString& symbols)
+{
+    return Transfer.PobierzPlik(target, parameterFile, ask, progress, symbols);
+}
+
+void TUnvFUpgV::PrzelijPlikdoKOR51001Click()
+{
+    if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
+        return;
+    const QString file = LocalPathOfRow(FieldStr(Upg.Upg_, QStringLiteral("lcplk")));
+    if (!file.isEmpty())
+        SendFile(file);
+}
+
+void TUnvFUpgV::WylijPlikzDydkuLokalnego1Click()
+{
+    const QString file = prompter().OpenFileName(QStringLiteral("Wyślij z Dysku do Kor5100"), ProgDir, QString());
+    if (!file.isEmpty())
+        SendFile(file);
+}
+
+void TUnvFUpgV::AktualizujProgramexe1Click()
+{
+    if (HandOff.StartSwapex(ProgDir, ProgFileName, false, QFileInfo(ParameterFile()).fileName()))
+        HandedOff();
+}
+
+void TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click()
+{
+    if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
+        return;
+    const QString path = LocalPathOfRow(FieldStr(Upg.Upg_, QStringLiteral("faplk")));
+    if (path.isEmpty())
+        return;
+    if (IsProgramFile(path)) {
+        if (AskYesNo(MainFileQuestion, NoSignal, Prompter::Confirmation)
+            && HandOff.StartSwapex(ProgDir, ProgFileName, true, QFileInfo(ParameterFile()).fileName()))
+            HandedOff();
+        return;
+    }
+    FetchFile(path);
+}
+
+void TUnvFUpgV::PobierzPliknaDyskLokalny1Click()
+{
+    if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
+        return;
+    const QString name = FieldStr(Upg.Upg_, QStringLiteral("faplk"));
+    if (IsUnsafeFileName(name)) {
+        LocalPathOfRow(name);
+        return;
+    }
+    const QString path = prompter().SaveFileName(QStringLiteral("Pobierz z Kor5100 na Dysk Lokalny"), ProgDir + name, QString());
+    if (path.isEmpty())
+        return;
+    if (IsProgramFile(path)) {
+        ShowMsg(MainFileRefusal);
+        return;
+    }
+    FetchFile(path);
+}
+
+void TUnvFUpgV::UsupodwietlonyPlikzKor51001Click()
+{
+    if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
+        return;
+    const QString name = FieldStr(Upg.Upg_, QStringLiteral("faplk"));
+    QString symbols;
+    if (UsunPlik(name, ParameterFile(), true, symbols))
+        ShowMsg(QStringLiteral("Usunięto ") + name + QStringLiteral(" z ") + symbols + QStringLiteral(" !"));
+    Refresh();
 }

@@ -8,6 +8,7 @@
 #include "DhExch.h"
 #include "PgConnection.h"
 #include "UpgTable.h"
+#include "UpdaterHandOff.h"
 
 #include <QDialog>
 
@@ -36,8 +37,21 @@ public:
 
     // pTpBaz chooses the comparison store; pConx (when given) is the caller's connection, whose
     // parameters feed a PostgreSQL store. upgMonitor shows the window modally; it refreshes
-    // itself on showing. The hand-off modes come with the updater.
+    // itself on showing. upgProgram, upgPrgPlik (NFllPlk), upgAnyPlik (NFllPlk) and upgOldVExe
+    // update without the window; after a hand-off to the updater ExitForUpdate is set and the
+    // caller is to close. Autom leaves out the questions and the "current" message.
     void Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString& NFllPlk, bool Autom);
+
+    // Whether the catalogue holds a newer copy of the running program file (not used by this
+    // program; for the suite's programs).
+    bool CheckAktualiz(TBazSQL pTpBaz, const PgConnection* pConx, bool Autom);
+    // The running program's files named or matched by Wzr (a name, or a pattern with "%" and
+    // "_"), the first 99 by id, into RcP with their count in MxR; also kept in RcPlk/MxRcP.
+    void GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QString& Wzr, TRcPlk& RcP, int& MxR, bool Autom);
+    // Fetches one file found by GetFaPliks when it is newer (SubKat not blank: into "NewExe").
+    bool PobFaPlik(const TFaPRec& RcPx, const QString& SubKat);
+    TRcPlk RcPlk;
+    int MxRcP = 0;
 
     // The refresh half a second after it is asked (Tmr); one at a time.
     void Refresh();
@@ -79,6 +93,10 @@ public:
 
     // The comparison store and table, and the catalogue queries of the monitor.
     UpgTable Upg;
+    // Single files between the disk and the catalogue, support files, the updater hand-off.
+    FileTransfer Transfer;
+    SupportFiles Support;
+    UpdaterHandOff HandOff;
 
     // ---- handlers
     void FormCreate();
@@ -95,10 +113,21 @@ public:
     void Wywietlciekdostpu1Click();
     void AktualizujLokalneDaty1Click();
     void ZmiedateLokalnegoplikunadzisiejsz1Click();
+    void PrzelijPlikdoKOR51001Click();
+    void WylijPlikzDydkuLokalnego1Click();
+    void AktualizujProgramexe1Click();
+    void PobierzwidocznyPlikZKOR00001Click();
+    void PobierzPliknaDyskLokalny1Click();
+    void UsupodwietlonyPlikzKor51001Click();
 
     // The catalogue connection ZConFa given its parameters, and closed with its queries.
     void SetFaParams();
     void CloseFa();
+
+    // The transfers, on ZConFa (see FileTransfer and SupportFiles).
+    bool WyslijPlik(const QString& file, const QString& parameterFile, bool progress, QString& symbols);
+    bool UsunPlik(const QString& name, const QString& parameterFile, bool progress, QString& symbols);
+    bool PobierzPlik(const QString& target, const QString& parameterFile, bool ask, bool progress, QString& symbols);
 
     // FormClose, then the dialog's own end.
     void done(int r) override;
@@ -117,6 +146,12 @@ private:
     QString LocalPathOfRow(const QString& name) const;
     // Menu and boxes usable or not (not during a refresh).
     void setActionsEnabled(bool enabled);
+    // Sends file into the option and says so; refreshes in every case.
+    void SendFile(const QString& file);
+    // Fetches the current row's file into path and says so; refreshes in every case.
+    void FetchFile(const QString& path);
+    // After a hand-off to the updater: ExitForUpdate, and the window closes.
+    void HandedOff();
 
     bool m_refreshing = false;
     bool m_refreshAgain = false;

@@ -2,6 +2,7 @@
 #include "DhExch.h"
 #include "Sys_Strt.h"
 #include "TestSeams.h"
+#include "UpdaterHandOff.h"
 #include "Unv_DM.h"
 #include "Unv_OPas.h"
 #include "WindowRegistry.h"
@@ -133,9 +134,9 @@ private slots:
         QTest::newRow("cancelled") << QStringLiteral("demo5100") << int(Qt::Key_Escape) << true;
     }
 
-    // "Update" goes on only with the password: it says the monitor is not there yet and, with the
-    // program file handed to the updater (ExitForUpdate), the start screen then closes; refused or
-    // cancelled, nothing is shown and the screen stays.
+    // "Update" goes on only with the password: the monitor's program update asks its main-file
+    // question and, with the program file handed to the updater (ExitForUpdate), the start screen
+    // then closes; refused or cancelled, nothing is shown and the screen stays.
     void updatePassword()
     {
         QFETCH(QString, typed);
@@ -147,9 +148,11 @@ private slots:
             SysFStrt->show();
         });
         answerDialog(typed, Qt::Key(key));
+        if (!refused)
+            seams->prompter.answers << false;
         QTest::mouseClick(SysFStrt->Label3, Qt::LeftButton);
         QVERIFY(dialogShown);
-        QCOMPARE(seams->prompter.texts(), refused ? QStringList() : QStringList{TSysFStrt::UpdateNotYetText});
+        QCOMPARE(seams->prompter.texts(), refused ? QStringList() : QStringList{MainFileQuestion});
         QVERIFY(seams->platform.halts.isEmpty());
         QCOMPARE(SysFStrt->isVisible(), refused);
     }
@@ -160,12 +163,14 @@ private slots:
         seams->platform.keys = {true, true, true, false};
         for (ClickableLabel* way : {SysFStrt->Label3, SysFStrt->Pn_Dalej}) {
             seams->prompter.clear();
+            if (way == SysFStrt->Label3)
+                seams->prompter.answers << false;
             answerDialog(QString(), Qt::Key_Escape);
             QTest::mouseClick(way, Qt::LeftButton);
             poller.stop();
             QVERIFY(!dialogShown);
             if (way == SysFStrt->Label3)
-                QCOMPARE(seams->prompter.texts(), QStringList{TSysFStrt::UpdateNotYetText});
+                QCOMPARE(seams->prompter.texts(), QStringList{MainFileQuestion});
         }
         verifyConsoleReached();
     }

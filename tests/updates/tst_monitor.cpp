@@ -12,6 +12,7 @@
 #include "Sys_PPlk.h"
 #include "TestSeams.h"
 #include "TextRoutines.h"
+#include "UpdaterHandOff.h"
 #include "Unv_DM.h"
 #include "Unv_UpgV.h"
 #include "Unv_WaitS.h"
@@ -406,6 +407,71 @@ private slots:
         QVERIFY(seams->prompter.texts().last().contains(QStringLiteral("../poza.dll")));
         QCOMPARE(localDate(scratch->path() + QStringLiteral("/../poza.dll")), QStringLiteral("2020-01-01"));
         QFile::remove(scratch->path() + QStringLiteral("/../poza.dll"));
+    }
+
+    // Item 4 sends the local file of a newer row (it turns gray), item 8 fetches a row newer in the
+    // catalogue (the old file kept as ".001"), item 13 deletes without a question.
+    void rowsSentFetchedAndDeleted()
+    {
+        addFile(QStringLiteral("u.dll"), QStringLiteral("2024-03-04 14:07:09"), 10);
+        addFile(QStringLiteral("a.dll"), QStringLiteral("2024-03-06 14:07:09"), 0);
+        sql(QStringLiteral("UPDATE env.\"PLKS0000\" SET body='catalogue' WHERE naz='a.dll'"));
+        putFile(ProgDir + QStringLiteral("u.dll"), 10, QStringLiteral("2024-03-05 14:07:09"));
+        putFile(ProgDir + QStringLiteral("a.dll"), 10, QStringLiteral("2024-03-05 14:07:09"));
+        openMonitor();
+        QCOMPARE(colour(QStringLiteral("u.dll"), QStringLiteral("fadat")), Red);
+        select(QStringLiteral("u.dll"));
+        monitor->PrzelijPlikdoKOR51001->trigger();
+        QCOMPARE(seams->prompter.texts(), QStringList{QStringLiteral("Wykonano przerzut %1u.dll do KRV-INS-K51 !").arg(ProgDir)});
+        QTRY_COMPARE(fills, 2);
+        QTRY_VERIFY(!monitor->Refreshing());
+        QCOMPARE(colour(QStringLiteral("u.dll"), QStringLiteral("faplk")), Gray);
+
+        seams->prompter.clear();
+        select(QStringLiteral("a.dll"));
+        seams->prompter.answers << true;
+        monitor->PobierzwidocznyPlikZKOR00001->trigger();
+        QCOMPARE(seams->prompter.texts().value(1), QStringLiteral("Wykonano Pobranie %1a.dll z KRV-INS-K51 !").arg(ProgDir));
+        QCOMPARE(ScratchFiles::read(ProgDir + QStringLiteral("a.dll")), QByteArray("catalogue"));
+        QCOMPARE(ScratchFiles::read(ProgDir + QStringLiteral("a.001")), QByteArray(10, 'x'));
+        QTRY_COMPARE(fills, 3);
+        QTRY_VERIFY(!monitor->Refreshing());
+
+        seams->prompter.clear();
+        select(QStringLiteral("a.dll"));
+        monitor->UsupodwietlonyPlikzKor51001->trigger();
+        QCOMPARE(seams->prompter.texts(), QStringList{QStringLiteral("Usunięto a.dll z KRV-INS-K51 !")});
+        QCOMPARE(pg->scalar(QStringLiteral("select count(*) from env.\"PLKS0000\" where naz='a.dll'")), QStringLiteral("0"));
+        QTRY_COMPARE(fills, 4);
+    }
+
+    // The program file's row: item 8 asks and hands it to the updater (the monitor closes), item
+    // 9 refuses to save over it and saves elsewhere.
+    void programFileRow()
+    {
+        addFile(QStringLiteral("Kor5100"), QStringLiteral("2024-03-06 14:07:09"), 0);
+        sql(QStringLiteral("UPDATE env.\"PLKS0000\" SET body='new' WHERE naz='Kor5100'"));
+        putFile(ProgExe, 10, QStringLiteral("2024-03-05 14:07:09"));
+        openMonitor();
+        select(QStringLiteral("Kor5100"));
+        seams->prompter.answers << QStringLiteral("%1/./Kor5100").arg(scratch->path());
+        monitor->PobierzPliknaDyskLokalny1->trigger();
+        QCOMPARE(seams->prompter.texts().last(), MainFileRefusal);
+        const QString elsewhere = scratch->path() + QStringLiteral("/kopia");
+        seams->prompter.answers << elsewhere << true;
+        monitor->PobierzPliknaDyskLokalny1->trigger();
+        QTRY_VERIFY(!monitor->Refreshing());
+        QCOMPARE(ScratchFiles::read(elsewhere), QByteArray());  // looked up by the name chosen: none such
+        seams->prompter.clear();
+        seams->prompter.answers << true;
+        ExitForUpdate = false;
+        monitor->PobierzwidocznyPlikZKOR00001->trigger();
+        QCOMPARE(seams->prompter.texts(), QStringList{MainFileQuestion});
+        QVERIFY(ExitForUpdate);
+        QCOMPARE(seams->platform.started.last().arguments.value(5), QStringLiteral("SHOWKOM"));
+        QVERIFY(!monitor->isVisible());
+        QCOMPARE(ScratchFiles::read(ProgExe), QByteArray(10, 'x'));
+        ExitForUpdate = false;
     }
 
     void consoleLinkOpensTheMonitor()

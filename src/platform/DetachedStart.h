@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Starts program by its path (no search), each argument as it is (no shell), in workDir, and
+// does not wait for it; false when the system refused, with its reason in reason when given.
+bool StartProcessDetached(const QString& program, const QStringList& arguments, const QString& workDir,
+                          QString* reason = nullptr);
