@@ -134,14 +134,16 @@ void TPplFOpcja::FormShow()
 
 void TPplFOpcja::CBx_FirmaSelect()
 {
-    if (OpenSql(QZbr_, ConsoleEditSql::FirmSymbol(), {CBx_Firma->currentText()}) > 0)
+    if (OpenSql(QZbr_, ConsoleEditSql::FirmSymbol(), {CBx_Firma->itemText(CBx_Firma->currentIndex())}) > 0)
         Ed_SmbFir->setText(FieldStr(QZbr_, QStringLiteral("firsmb")));
     QZbr_.close();
 }
 
 void TPplFOpcja::CBx_SystSelect()
 {
-    if (OpenSql(QZbr_, ConsoleEditSql::SystemSymbols(), {CBx_Syst->currentText()}) > 0) {
+    // The system as the list holds it: the edit shows it in capitals.
+    const QString picked = CBx_Syst->itemText(CBx_Syst->currentIndex());
+    if (OpenSql(QZbr_, ConsoleEditSql::SystemSymbols(), {picked}) > 0) {
         Ed_SmbSys->setText(FieldStr(QZbr_, QStringLiteral("syssmb")));
         Ed_Wyr->setText(FieldStr(QZbr_, QStringLiteral("wyr")));
     }
