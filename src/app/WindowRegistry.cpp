@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "MessageRoutines.h"
+#include "PPl_Opcja.h"
 #include "Prg_Frst.h"
 #include "Str_LFtp.h"
 #include "Sys_PPlk.h"
@@ -57,6 +58,7 @@ bool CreateWindows()
     create(SysFPPlk);
     create(PrgFFrst);
     create(StrFLFtp);
+    create(PplFOpcja);
     create(UnvFZKat);
     create(UnvFMemq);
     create(UnvFWait, mainForm);

@@ -340,6 +340,15 @@ void RowSet::append()
     m_state = DataSetState::Insert;
 }
 
+void RowSet::appendFetched(Row row)
+{
+    checkBrowse();
+    row.resize(m_fields.size());
+    m_rows.append(std::move(row));
+    rebuildOrder(int(m_rows.size()) - 1);
+    m_bof = m_eof = false;
+}
+
 void RowSet::post()
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)

@@ -148,6 +148,9 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    // Puts a row the database holds already (read back by the caller; values in the order of the
+    // fields) among the rows in memory and makes it current; nothing is written.
+    void appendFetched(Row row);
 
     // The value of a field in the row at rowIndex of the fetch/append order (not the index order),
     // and the current row's index there (-1 when none); for code that copies or shows rows.

@@ -5,7 +5,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSet>
 
 namespace {
@@ -72,4 +74,30 @@ bool WriteOptionIcon(const QByteArray& ikona, const QImage& picture, const QStri
         return true;
     }
     return Bitmap_To_Icon(picture, fileName, error);
+}
+
+bool Icon_To_Bitmap(QImage& bitmap, const QString& fileName, QString& error)
+{
+    QImageReader reader(fileName, "ico");
+    const QImage icon = reader.read();
+    if (icon.isNull()) {
+        error = fileName + QStringLiteral(": nie jest to plik ikony (") + reader.errorString() + QLatin1Char(')');
+        return false;
+    }
+    QImage drawn(icon.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.drawImage(0, 0, icon);
+    painter.end();
+    bitmap = drawn;
+    return true;
+}
+
+QByteArray BitmapBytes(const QImage& bitmap)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bitmap.save(&buffer, "BMP");
+    return bytes;
 }

@@ -14,3 +14,10 @@ bool Bitmap_To_Icon(const QImage& picture, const QString& fileName, QString& err
 // icon file stays; that is logged as a warning once per such picture in the run, not shown. false
 // with the path and the cause in error when the file cannot be written.
 bool WriteOptionIcon(const QByteArray& ikona, const QImage& picture, const QString& fileName, QString& error);
+
+// Loads the icon file fileName into bitmap: a picture of the icon's width and height on white,
+// the icon drawn at its top-left corner. false with the path and the cause in error (a missing,
+// empty or corrupt file); bitmap unchanged then.
+bool Icon_To_Bitmap(QImage& bitmap, const QString& fileName, QString& error);
+// A picture as the catalogue's ikona holds it: the bytes of a BMP file.
+QByteArray BitmapBytes(const QImage& bitmap);

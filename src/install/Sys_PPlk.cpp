@@ -66,6 +66,13 @@ const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrót
 
 PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
 
+QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    return item;
+}
+
 QString sizeText(const QVariant& v) { return MaskedNumber(v, SizeMask); }
 
 }
@@ -159,11 +166,17 @@ QWidget* TSysFPPlk::makeLeftPanel()
     VxT->setContextMenuPolicy(Qt::CustomContextMenu);
     // Only a mouse click loads an option: keyboard moves change the current item without itemClicked.
     connect(VxT, &QTreeWidget::itemClicked, this, &TSysFPPlk::VxTNodeClick);
-    connect(VxT, &QTreeWidget::customContextMenuRequested, this, &TSysFPPlk::ppMenuPopup);
+    connect(VxT, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ppMenuPopup(ppMenu, VxT->viewport(), pos); });
 
     ppMenu = Named<QMenu>(QStringLiteral("ppMenu"), this);
-    WWyWaciwoci1 = ppMenu->addAction(QStringLiteral("Wł/Wył Właściwości"));
-    WWyWaciwoci1->setObjectName(QStringLiteral("WWyWaciwoci1"));
+    Nowaopcja1 = MenuItem(ppMenu, QStringLiteral("Nowaopcja1"), QStringLiteral("Nowa Opcja Systemu"));
+    connect(Nowaopcja1, &QAction::triggered, this, &TSysFPPlk::Nowaopcja1Click);
+    ppMenu->addSeparator();
+    UsunTabl1 = MenuItem(ppMenu, QStringLiteral("UsunTabl1"), QStringLiteral("Usuń Opcję Systemu"));
+    connect(UsunTabl1, &QAction::triggered, this, &TSysFPPlk::UsunTabl1Click);
+    ppMenu->addSeparator();
+    WWyWaciwoci1 = MenuItem(ppMenu, QStringLiteral("WWyWaciwoci1"), QStringLiteral("Wł/Wył Właściwości"));
     connect(WWyWaciwoci1, &QAction::triggered, this, &TSysFPPlk::WWyWaciwoci1Click);
 
     L_Dat = Named<QLabel>(QStringLiteral("L_Dat"), panel);
@@ -270,6 +283,14 @@ QWidget* TSysFPPlk::makeParamPage()
     B_PlkExe->setMaxLength(CatalogueWidths::plkexe);
     B_Ikona = Named<QLabel>(QStringLiteral("B_Ikona"), LMDTabSheet1);
     B_Ikona->setMinimumSize(48, 48);
+    B_Ikona->setContextMenuPolicy(Qt::CustomContextMenu);
+    ppIco = Named<QMenu>(QStringLiteral("ppIco"), this);
+    PibierzICO1 = MenuItem(ppIco, QStringLiteral("PibierzICO1"), QStringLiteral("Pibierz ICO"));
+    connect(PibierzICO1, &QAction::triggered, this, &TSysFPPlk::PibierzICO1Click);
+    ZapiszICO1 = MenuItem(ppIco, QStringLiteral("ZapiszICO1"), QStringLiteral("Zapisz ICO"));
+    connect(ZapiszICO1, &QAction::triggered, this, &TSysFPPlk::ZapiszICO1Click);
+    connect(B_Ikona, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ppMenuPopup(ppIco, B_Ikona, pos); });
     DBText1 = Named<QLabel>(QStringLiteral("DBText1"), LMDTabSheet1);
     TextColour(DBText1, Qt::gray);
     Chx_Aktual = Named<QCheckBox>(QStringLiteral("Chx_Aktual"), QStringLiteral("  Aktualizacja progr."), LMDTabSheet1);
@@ -320,6 +341,51 @@ QWidget* TSysFPPlk::makeFilesPage()
     // Widths from the first rows only: an option may hold thousands.
     XDBG_PLK->horizontalHeader()->setResizeContentsPrecision(100);
     connect(DSQPlks_, &QAbstractItemModel::modelReset, XDBG_PLK, &QTableView::resizeColumnsToContents);
+    connect(DSQPlks_, &QAbstractItemModel::modelReset, this, &TSysFPPlk::ShowCurrentRow);
+    // The list's current row is the row the grid shows as current; a row left with an edit the
+    // catalogue refused stays current.
+    connect(XDBG_PLK->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() != DSQPlks_->currentRow() && !DSQPlks_->setCurrentRow(current.row()))
+                    QMetaObject::invokeMethod(this, &TSysFPPlk::ShowCurrentRow, Qt::QueuedConnection);
+            });
+    connect(XDBG_PLK, &QTableView::doubleClicked, this, &TSysFPPlk::XDBG_PLKDblClick);
+    XDBG_PLK->viewport()->setAcceptDrops(true);
+    XDBG_PLK->viewport()->installEventFilter(this);
+
+    XDBG_PLK->setContextMenuPolicy(Qt::CustomContextMenu);
+    ppPlik = Named<QMenu>(QStringLiteral("ppPlik"), this);
+    const auto item = [this](QAction*& action, const char* name, const QString& caption, void (TSysFPPlk::*handler)()) {
+        action = MenuItem(ppPlik, QLatin1String(name), caption);
+        if (handler)
+            connect(action, &QAction::triggered, this, handler);
+        else
+            action->setEnabled(false);
+    };
+    item(DodajPlik1, "DodajPlik1", QStringLiteral("Dodaj Plik"), &TSysFPPlk::DodajPlik1Click);
+    item(PoprawPlik1, "PoprawPlik1", QStringLiteral("Wczytaj wskazany Plik"), &TSysFPPlk::PoprawPlik1Click);
+    item(PobierzPlikzFTP1, "PobierzPlikzFTP1", QStringLiteral("Pobierz plik z FTP"), &TSysFPPlk::PobierzPlikzFTP1Click);
+    ppPlik->addSeparator();
+    item(AktualizacjaPlku1, "AktualizacjaPlku1", QStringLiteral("Aktualizacja Plku"), nullptr);
+    item(Aktualizacjadatypliku1, "Aktualizacjadatypliku1", QStringLiteral("Aktualizacja daty pliku"),
+         &TSysFPPlk::Aktualizacjadatypliku1Click);
+    ppPlik->addSeparator();
+    item(DopiszApliksrc1, "DopiszApliksrc1", QStringLiteral("Dopisz Aplik.src"), &TSysFPPlk::DopiszApliksrc1Click);
+    item(Przeniesrcdodefinicji1, "Przeniesrcdodefinicji1", QStringLiteral("Kopiuj .src do zestawu Definicji"),
+         &TSysFPPlk::Przeniesrcdodefinicji1Click);
+    ppPlik->addSeparator();
+    item(UsuPlik1, "UsuPlik1", QStringLiteral("Usuń Plik"), &TSysFPPlk::UsuPlik1Click);
+    item(Zmiekatalogrdowy1, "Zmiekatalogrdowy1", QStringLiteral("Zmień katalog źródłowy"), &TSysFPPlk::Zmiekatalogrdowy1Click);
+    ppPlik->addSeparator();
+    item(Pozycjadogory1, "Pozycjadogory1", QStringLiteral("Pozycja do góry"), &TSysFPPlk::Pozycjadogory1Click);
+    item(Pozycjadodolu1, "Pozycjadodolu1", QStringLiteral("Pozycja do dołu"), &TSysFPPlk::Pozycjadodolu1Click);
+    ppPlik->addSeparator();
+    item(Odblokuj1, "Odblokuj1", QStringLiteral("Odblokuj/Blokuj"), &TSysFPPlk::Odblokuj1Click);
+    item(Przepisz1, "Przepisz1", QStringLiteral("Przepisz"), nullptr);
+    connect(XDBG_PLK, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        ppPlikPopup();
+        ppPlik->popup(XDBG_PLK->viewport()->mapToGlobal(pos));
+    });
 
     SBrPlk = Named<QWidget>(QStringLiteral("SBrPlk"), TSh_pliki);
     auto* bar = new QHBoxLayout(SBrPlk);
@@ -500,10 +566,14 @@ void TSysFPPlk::L_AktualClick()
         close();
 }
 
-void TSysFPPlk::ppMenuPopup(const QPoint& pos)
+void TSysFPPlk::ppMenuPopup(QMenu* menu, QWidget* on, const QPoint& pos)
 {
     AktNode = VxT->currentItem();
-    ppMenu->popup(VxT->viewport()->mapToGlobal(pos));
+    // Only an option can be deleted; only a loaded option has a picture to load or save.
+    UsunTabl1->setEnabled(AktNode && NodeOf(AktNode).level == plvOption);
+    PibierzICO1->setEnabled(LoadedOption() != 0);
+    ZapiszICO1->setEnabled(!m_icon.isNull());
+    menu->popup(on->mapToGlobal(pos));
 }
 
 void TSysFPPlk::WWyWaciwoci1Click()
@@ -540,6 +610,7 @@ void TSysFPPlk::ShowOption()
     Chx_Aktual->setChecked(open && FieldBool(QSys_, QStringLiteral("akt")));
     TSh_Opis->setNote(f("opis"));
     TSh_todo->setNote(f("todo"));
+    m_pendingIcon.reset();
     m_icon = open ? QImage::fromData(QSys_.fieldByName(QStringLiteral("ikona")).asBytes()) : QImage();
     B_Ikona->setPixmap(QPixmap::fromImage(m_icon));
     for (QWidget* w : {static_cast<QWidget*>(LMDTabSheet1), static_cast<QWidget*>(TSh_Opis),
@@ -569,6 +640,8 @@ void TSysFPPlk::PostOption()
             put(QStringLiteral("opis"), TSh_Opis->note());
         if (TSh_todo->isModified())
             put(QStringLiteral("todo"), TSh_todo->note());
+        if (m_pendingIcon)
+            put(QStringLiteral("ikona"), *m_pendingIcon);
         QSys_.post();
     } catch (const EDatabaseError& e) {
         ShowDbError(e);

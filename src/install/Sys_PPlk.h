@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <functional>
+#include <optional>
 
 class ClickableLabel;
 class DatasetModel;
@@ -67,6 +68,8 @@ public:
     QTreeWidget* VxT;
     QLabel* L_Dat;
     QMenu* ppMenu;
+    QAction* Nowaopcja1;
+    QAction* UsunTabl1;
     QAction* WWyWaciwoci1;
     QList<QIcon> ImgList; // one picture per tree level
 
@@ -104,6 +107,9 @@ public:
     QLineEdit* B_Param;
     QLineEdit* B_PlkExe;
     QLabel* B_Ikona;
+    QMenu* ppIco;
+    QAction* PibierzICO1;
+    QAction* ZapiszICO1;
     QLabel* DBText1;
     QCheckBox* Chx_Aktual;
     TNavigator* Navig;
@@ -113,6 +119,20 @@ public:
     QWidget* TSh_pliki;
     QTableView* XDBG_PLK;
     DatasetModel* DSQPlks_;
+    QMenu* ppPlik;
+    QAction* DodajPlik1;
+    QAction* PoprawPlik1;
+    QAction* PobierzPlikzFTP1;
+    QAction* AktualizacjaPlku1;
+    QAction* Aktualizacjadatypliku1;
+    QAction* DopiszApliksrc1;
+    QAction* Przeniesrcdodefinicji1;
+    QAction* UsuPlik1;
+    QAction* Zmiekatalogrdowy1;
+    QAction* Pozycjadogory1;
+    QAction* Pozycjadodolu1;
+    QAction* Odblokuj1;
+    QAction* Przepisz1;
     QWidget* SBrPlk;
     QList<QLabel*> SBrPlkPanels;
     TNotePage* TSh_todo;
@@ -121,6 +141,13 @@ public:
     Dataset QEnv_;
     Dataset QSys_;
     Dataset QPlks_;
+
+    // Drag and drop in the file grid: the grid it started from, the dragged row, the row dropped on.
+    QString CntrDDp;
+    int ida = 0;
+    int lpka = 0;
+    int idm = 0;
+    int lpkm = 0;
 
     // The node a popup menu last opened on.
     QTreeWidgetItem* AktNode = nullptr;
@@ -142,14 +169,46 @@ public:
     void SBt_ProgrClick();
     void SBt_SkrotClick();
 
+    // versd of option StId from its file rows, shown when it is the loaded option.
+    void Aktual_VersDat(int StId);
+
+    // The file grid's menu.
+    void DodajPlik1Click();
+    void PoprawPlik1Click();
+    void PobierzPlikzFTP1Click();
+    void Aktualizacjadatypliku1Click();
+    void DopiszApliksrc1Click();
+    void Przeniesrcdodefinicji1Click();
+    void UsuPlik1Click();
+    void Zmiekatalogrdowy1Click();
+    void Pozycjadogory1Click();
+    void Pozycjadodolu1Click();
+    void Odblokuj1Click();
+    // Drag and drop of rows: a double click starts it at once; the current row follows the mouse;
+    // a drop renumbers (X, Y in the grid's viewport).
+    void XDBG_PLKDblClick();
+    void XDBG_PLKDragOver(const QPoint& pos);
+    void XDBG_PLKDragDrop(const QPoint& pos);
+    void Drop_Row(int X, int Y);
+
+    // The tree's and the picture's menus.
+    void Nowaopcja1Click();
+    void UsunTabl1Click();
+    void PibierzICO1Click();
+    void ZapiszICO1Click();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
 
 private:
     void FormShow();
-    void ppMenuPopup(const QPoint& pos);
+    // Records the focused tree node and opens menu at pos of on.
+    void ppMenuPopup(QMenu* menu, QWidget* on, const QPoint& pos);
+    // Enables the file menu's items that have what they act on.
+    void ppPlikPopup();
     void Show_Status();
     void Write_Files();
     // With the hour-glass: pings the catalogue, runs beforeCheck, lets the DLL window check the
@@ -165,12 +224,30 @@ private:
     void PostOption();
     void CancelOption();
 
+    // The id of the loaded option, 0 when none is loaded.
+    int LoadedOption();
+    // The file list has a current row (a pending grid edit is posted first; false when refused).
+    bool HasCurrentRow();
+    qint64 CurrentRowId();
+    // Runs a change; a refusal, a file error or a catalogue error is shown, never passed on.
+    bool Attempt(const std::function<void()>& change);
+    // Reads the file list again with the row keepId current (0: the current row stays), and
+    // shows the loaded option's versd anew.
+    void RefreshList(qint64 keepId = 0);
+    void ShowVersd();
+    void Add_File(const QString& Path);
+    // Moves the current row to its neighbour's place (step -1 up, +1 down).
+    void SwapWithNeighbour(int step);
+    // The view's current row follows the list's.
+    void ShowCurrentRow();
+
     QWidget* makeLeftPanel();
     QWidget* makeMainPage();
     QWidget* makeParamPage();
     QWidget* makeFilesPage();
 
     QImage m_icon; // the loaded option's picture
+    std::optional<QByteArray> m_pendingIcon; // a picture loaded, not yet posted
 };
 
 extern TSysFPPlk* SysFPPlk;
