@@ -7,12 +7,11 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DhExch.h"
-#include "FileBatch.h"
+#include "FetchFileRow.h"
 #include "FileDates.h"
 #include "FileError.h"
 #include "FileInstall.h"
 #include "FileRoutines.h"
-#include "NumberedCopies.h"
 #include "TextRoutines.h"
 #include "Transaction.h"
 
@@ -121,24 +120,15 @@ QString ReplaceFileRow(DbConnection& connection, qint64 rowId, const SourceFile&
     return versd;
 }
 
-qint64 FetchFileRow(DbConnection& connection, qint64 rowId, const QString& naz, const QDateTime& data,
-                    const QString& folder)
+qint64 FetchToFolder(DbConnection& connection, qint64 rowId, const QString& naz, const QDateTime& data,
+                     const QString& folder)
 {
     if (IsDirectoryRow(naz))
         throw EditRefused(QStringLiteral("Wskazany wiersz opisuje katalog, nie plik."));
     if (IsUnsafeFileName(naz))
         throw EditRefused(QStringLiteral("Odrzucono nazwę pliku \"") + naz
                           + QStringLiteral("\": nazwa pliku nie może zawierać katalogu ani \"..\""));
-    const QString path = WithBackslash(folder) + naz;
-    FileBatch batch;
-    StagedFile& out = batch.stage(path);
-    fetchBodyInto(connection, rowId, out.device(), native(path));
-    out.setModified(data);
-    out.written();
-    if (QFileInfo::exists(path) && BackupRename(path, false).isEmpty())
-        throw FileError(native(path), QStringLiteral("nie można przenieść istniejącego pliku pod numerowaną nazwę"));
-    batch.commit();
-    return qMax(FileSize64(path), qint64(0));
+    return FetchFileRow(connection, rowId, WithBackslash(folder) + naz, data, false).bytes;
 }
 
 void RefreshFileDate(DbConnection& connection, qint64 rowId, const QString& katsrc, const QString& naz)

@@ -53,11 +53,11 @@ AddedRow AddFileRow(DbConnection& connection, int optionId, const SourceFile& so
 // option's versd. EditRefused when the row is gone.
 QString ReplaceFileRow(DbConnection& connection, qint64 rowId, const SourceFile& source);
 
-// The body of row rowId (name naz, date data) as folder/naz: written beside it and put in place
-// when complete, an existing file kept under the first free numbered name, dated data. Returns
-// the size written. EditRefused for a directory row or a name that leaves the folder.
-qint64 FetchFileRow(DbConnection& connection, qint64 rowId, const QString& naz, const QDateTime& data,
-                    const QString& folder);
+// The body of row rowId (name naz, date data) as folder/naz, by FetchFileRow: an existing file
+// kept under the first free numbered name. Returns the size written; 0 (an empty body) replaces
+// nothing. EditRefused for a directory row or a name that leaves the folder.
+qint64 FetchToFolder(DbConnection& connection, qint64 rowId, const QString& naz, const QDateTime& data,
+                     const QString& folder);
 
 // data of row rowId := the date of katsrc/naz as it lies ("<prg>" is not resolved); versd stays.
 // FileError when there is no such file, EditRefused for a directory row.

@@ -159,7 +159,7 @@ void TSysFPPlk::PobierzPlikzFTP1Click()
         return;
     const QString folder = WithBackslash(UnvFZKat->NKat);
     qint64 size = 0;
-    if (!Attempt([&] { size = FetchFileRow(UnvFDM->ZConN, id, naz, date, folder); }))
+    if (!Attempt([&] { size = FetchToFolder(UnvFDM->ZConN, id, naz, date, folder); }))
         return;
     if (!ReportIf(size == 0, QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"), NoSignal,
                   Prompter::Information, true))

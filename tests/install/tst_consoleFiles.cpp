@@ -274,7 +274,7 @@ private slots:
         chooseFolder(folder);
         f.console->PobierzPlikzFTP1Click();
         QCOMPARE(f.seams->prompter.texts().last(), u"Problem przy pobraniu pliku (wielkość jest 0) !"_s);
-        QVERIFY(QFileInfo::exists(f.at(u"out/empty.txt"_s)));
+        QVERIFY(!QFileInfo::exists(f.at(u"out/empty.txt"_s))); // an empty body replaces nothing
     }
 
     void fetchRefusesUnsafeNames_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one way the update subsystem writes a catalogue file onto the disk: the body goes into a
+// The one way a catalogue file row is written onto the disk: the body goes into a
 // staged file beside the target, is put on the disk (dated when a date is given), the file it
 // replaces gets its first free numbered name as a second name (".001" ... ".999"), and only then
 // is the new file renamed over the target. The target path always holds the old or the new whole
