@@ -360,9 +360,13 @@ void RowSet::post()
     writeRow(row, m_changed, inserted, old); // may throw: the state stays as it was
     m_rows[r] = row;
     m_state = DataSetState::Browse;
+    // An edit that leaves the ordering fields as they were keeps the row's place: no new sort.
+    bool reorder = inserted;
+    for (const auto& key : m_index)
+        reorder = reorder || m_changed.value(key.first);
     m_changed.clear();
     m_oldRow.clear();
-    if (!m_index.isEmpty())
+    if (!m_index.isEmpty() && reorder)
         rebuildOrder(r);
 }
 

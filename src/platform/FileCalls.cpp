@@ -41,6 +41,8 @@ EntryInfo Lstat(const QString& path)
     return info;
 }
 
+bool Readable(const QString& path) { return ::access(native(path).constData(), R_OK) == 0; }
+
 int OpenUnnamed(const QString& folder, QString& cause)
 {
 #ifdef O_TMPFILE

@@ -20,6 +20,8 @@ struct EntryInfo {
 };
 
 EntryInfo Lstat(const QString& path);
+// Whether this process may open path for reading.
+bool Readable(const QString& path);
 
 // A file with no name in folder (open for reading and writing), linked in later by LinkUnnamed;
 // -1 with cause when the file system cannot make one.
