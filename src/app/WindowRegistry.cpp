@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "MessageRoutines.h"
 #include "PPl_Opcja.h"
+#include "Plk_Sprw.h"
 #include "Prg_Frst.h"
 #include "Str_LFtp.h"
 #include "Sys_PPlk.h"
@@ -59,6 +60,7 @@ bool CreateWindows()
     create(PrgFFrst);
     create(StrFLFtp);
     create(PplFOpcja);
+    create(PlkFSprw);
     create(UnvFZKat);
     create(UnvFMemq);
     create(UnvFWait, mainForm);

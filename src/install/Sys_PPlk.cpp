@@ -397,8 +397,18 @@ QWidget* TSysFPPlk::makeFilesPage()
         bar->addWidget(panel, 1);
     }
 
+    Pn_Sprw = Named<QWidget>(QStringLiteral("Pn_Sprw"), TSh_pliki);
+    SpeedButton3 = Named<QToolButton>(QStringLiteral("SpeedButton3"), Pn_Sprw);
+    SpeedButton3->setText(QStringLiteral("Sprawdź"));
+    connect(SpeedButton3, &QToolButton::clicked, this, &TSysFPPlk::SpeedButton3Click);
+    auto* strip = new QHBoxLayout(Pn_Sprw);
+    strip->setContentsMargins(2, 1, 2, 1);
+    strip->addWidget(SpeedButton3);
+    strip->addStretch(1);
+
     auto* page = new QVBoxLayout(TSh_pliki);
     page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(Pn_Sprw);
     page->addWidget(XDBG_PLK, 1);
     page->addWidget(SBrPlk);
     return TSh_pliki;
@@ -614,7 +624,7 @@ void TSysFPPlk::ShowOption()
     m_icon = open ? QImage::fromData(QSys_.fieldByName(QStringLiteral("ikona")).asBytes()) : QImage();
     B_Ikona->setPixmap(QPixmap::fromImage(m_icon));
     for (QWidget* w : {static_cast<QWidget*>(LMDTabSheet1), static_cast<QWidget*>(TSh_Opis),
-                       static_cast<QWidget*>(TSh_todo)})
+                       static_cast<QWidget*>(TSh_todo), static_cast<QWidget*>(SpeedButton3)})
         w->setEnabled(open);
 }
 

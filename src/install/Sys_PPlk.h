@@ -117,6 +117,8 @@ public:
     // " Opis ", "Pliki", "ToDo ".
     TNotePage* TSh_Opis;
     QWidget* TSh_pliki;
+    QWidget* Pn_Sprw;
+    QToolButton* SpeedButton3;
     QTableView* XDBG_PLK;
     DatasetModel* DSQPlks_;
     QMenu* ppPlik;
@@ -171,6 +173,12 @@ public:
 
     // versd of option StId from its file rows, shown when it is the loaded option.
     void Aktual_VersDat(int StId);
+    // Reads the file list again with the row keepId current (0: the current row stays), and
+    // shows the loaded option's versd anew.
+    void RefreshList(qint64 keepId = 0);
+
+    // "Sprawdź": the file-set verification, starting at the source folder of the first "<prg>" row.
+    void SpeedButton3Click();
 
     // The file grid's menu.
     void DodajPlik1Click();
@@ -231,9 +239,6 @@ private:
     qint64 CurrentRowId();
     // Runs a change; a refusal, a file error or a catalogue error is shown, never passed on.
     bool Attempt(const std::function<void()>& change);
-    // Reads the file list again with the row keepId current (0: the current row stays), and
-    // shows the loaded option's versd anew.
-    void RefreshList(qint64 keepId = 0);
     void ShowVersd();
     void Add_File(const QString& Path);
     // Moves the current row to its neighbour's place (step -1 up, +1 down).

@@ -12,6 +12,7 @@
 #include "FileRoutines.h"
 #include "FileRowEdits.h"
 #include "MessageRoutines.h"
+#include "Plk_Sprw.h"
 #include "Prompter.h"
 #include "QueryHelpers.h"
 #include "TextRoutines.h"
@@ -238,6 +239,21 @@ void TSysFPPlk::Zmiekatalogrdowy1Click()
         return;
     Attempt([&] { MoveSourceFolder(UnvFDM->ZConN, option, chosen); });
     RefreshList();
+}
+
+void TSysFPPlk::SpeedButton3Click()
+{
+    if (!LoadedOption() || !DSQPlks_->post())
+        return;
+    QString katG;
+    for (QPlks_.first(); !QPlks_.eof(); QPlks_.next()) {
+        if (FieldStr(QPlks_, QStringLiteral("kattar")) == PrgToken) {
+            katG = LocalPath(FieldStr(QPlks_, QStringLiteral("katsrc")));
+            break;
+        }
+    }
+    ShowCurrentRow();
+    PlkFSprw->Run_Modul(katG);
 }
 
 // ---- order
