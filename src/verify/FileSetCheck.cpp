@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 
 const QString Zazn = QStringLiteral("zazn");
@@ -65,18 +67,13 @@ void FileSetCheck::Close()
 
 void FileSetCheck::appendTo(MemTable& table, int& id, const Entry& e)
 {
+    // By position, in the order of ResultColumns: thousands of rows are appended.
+    const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    const QVariant values[] = {qint64(++id), false,        e.stat, e.plk,          e.katt, e.kats,
+                               date(e.datd), date(e.datf), e.opst, QVariant(e.siz), e.qplk_id};
     table.append();
-    table.fieldByName(QStringLiteral("id")).setInteger(++id);
-    table.fieldByName(Zazn).setBoolean(false);
-    table.fieldByName(Stat).setString(e.stat);
-    table.fieldByName(Plk).setString(e.plk);
-    table.fieldByName(QStringLiteral("katt")).setString(e.katt);
-    table.fieldByName(QStringLiteral("kats")).setString(e.kats);
-    table.fieldByName(QStringLiteral("datd")).setDateTime(e.datd);
-    table.fieldByName(QStringLiteral("datf")).setDateTime(e.datf);
-    table.fieldByName(QStringLiteral("opst")).setString(e.opst);
-    table.fieldByName(QStringLiteral("siz")).setInteger(e.siz);
-    table.fieldByName(QStringLiteral("qplk_id")).setValue(e.qplk_id);
+    for (int i = 0; i < int(std::size(values)); ++i)
+        table.field(i).setValue(values[i]);
     table.post();
 }
 
@@ -141,7 +138,7 @@ void FileSetCheck::Spr_Plik(const QString& naz, const QDateTime& data, qint64 si
     const QString path = m_folder + naz;
     const FileCalls::EntryInfo info = IsUnsafeFileName(naz) ? FileCalls::EntryInfo{} : FileCalls::Lstat(path);
     if (info.isFile && FileCalls::Readable(path)) {
-        e.datd = QDateTime::fromSecsSinceEpoch(info.modifiedSecs);
+        e.datd = QDateTime::fromSecsSinceEpoch(info.modifiedSecs, WorkstationZone());
         const QString d = DateTimeText(e.datd);
         const QString c = DateTimeText(data);
         if (d > c) {
@@ -160,13 +157,18 @@ void FileSetCheck::Spr_Plik(const QString& naz, const QDateTime& data, qint64 si
 
 void FileSetCheck::FGrepFound(const QList<FoundFile>& files)
 {
+    QString dir;
+    QString kats; // one text for the files of one folder
     for (const FoundFile& f : files) {
         if (m_noDll && f.name.toUpper().contains(QLatin1String(".DLL")) && !f.name.contains(QLatin1String("sqlite")))
             continue;
         if (f.size == 0 || HasText(f.name, QStringLiteral("Kor5100")) || m_catalogueNames.contains(f.name))
             continue;
-        appendTo(MLc_, m_lcId,
-                 {QStringLiteral("NW"), QStringLiteral("LOC->???"), f.name, PrgToken, NoBackslash(f.dir), f.date, {}, f.size, {}});
+        if (f.dir != dir) {
+            dir = f.dir;
+            kats = NoBackslash(dir);
+        }
+        appendTo(MLc_, m_lcId, {QStringLiteral("NW"), QStringLiteral("LOC->???"), f.name, PrgToken, kats, f.date, {}, f.size, {}});
     }
 }
 

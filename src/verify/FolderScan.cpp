@@ -1,5 +1,6 @@
 #include "FolderScan.h"
 
+#include "DateTimeText.h"
 #include "FileRoutines.h"
 
 #include <QDir>
@@ -58,11 +59,17 @@ void FolderScan::walk(const QString& folder, bool subDirs, quint64 walkId)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                     subDirs ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     QList<FoundFile> batch;
+    QString path;
+    QString dir; // shared by the files of one folder
     while (!m_stop && it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        batch.append({WithBackslash(QDir::toNativeSeparators(info.absolutePath())), info.fileName(), info.size(),
-                      QDateTime::fromSecsSinceEpoch(info.lastModified().toSecsSinceEpoch())});
+        if (info.absolutePath() != path) {
+            path = info.absolutePath();
+            dir = WithBackslash(QDir::toNativeSeparators(path));
+        }
+        batch.append({dir, info.fileName(), info.size(),
+                      QDateTime::fromSecsSinceEpoch(info.lastModified().toSecsSinceEpoch(), WorkstationZone())});
         if (batch.size() >= BatchSize)
             deliver(std::exchange(batch, {}), false);
     }
