@@ -27,6 +27,7 @@
 #include "FileInstall.h"
 #include "PgConnection.h"
 #include "QueryHelpers.h"
+#include "StatementCount.h"
 #include "Transaction.h"
 
 #include <QCoreApplication>
@@ -252,58 +253,6 @@ int childMode(const QString& mode, const QStringList& args)
 
 // ---- parent
 
-// Statements the server ran for the benchmark database since the last reset, counted by
-// pg_stat_statements; not available when the cluster does not preload it.
-class StatementCount {
-public:
-    explicit StatementCount(PgConnection& pg) : m_pg(pg)
-    {
-        try {
-            m_available = pg.query(QStringLiteral("select current_setting('shared_preload_libraries') ~ "
-                                                  "'pg_stat_statements'"))
-                              .rows.at(0)
-                              .at(0)
-                              .toBool();
-            if (m_available)
-                pg.execute(QStringLiteral("create extension if not exists pg_stat_statements"));
-        } catch (const EDatabaseError&) {
-            m_available = false;
-        }
-    }
-
-    bool available() const { return m_available; }
-
-    void reset()
-    {
-        if (m_available)
-            ask(QStringLiteral("select pg_stat_statements_reset()"));
-    }
-
-    // Statements that read a body (a select naming the body column); -1 when not counted.
-    qint64 bodyStatements() const
-    {
-        if (!m_available)
-            return -1;
-        return ask(QStringLiteral("select coalesce(sum(calls), 0)::int8 from pg_stat_statements "
-                                  "where dbid = (select oid from pg_database where datname = current_database()) "
-                                  "and query ilike 'select%body%' and query not ilike '%pg_stat_statements%'"))
-            .toLongLong();
-    }
-
-private:
-    QVariant ask(const QString& sql) const
-    {
-        try {
-            return m_pg.query(sql).rows.value(0).value(0);
-        } catch (const EDatabaseError& e) {
-            die(QStringLiteral("pg_stat_statements: ") + e.message());
-        }
-    }
-
-    PgConnection& m_pg;
-    bool m_available = false;
-};
-
 struct Option {
     QString title;
     int id = 0;
@@ -397,7 +346,7 @@ Sample measure(StatementCount& count, const QStringList& args)
     count.reset();
     Sample s;
     s.run = runSelf(args);
-    s.bodies = count.bodyStatements();
+    s.bodies = count.calls(QStringLiteral("select%body%"));
     return s;
 }
 
