@@ -213,7 +213,7 @@ QPair<QByteArray, QByteArray> rowAt(PGconn* c, int index)
     const QByteArray offset = QByteArray::number(index);
     const char* values[] = {offset.constData()};
     PgResultPtr r(checked(c, PQexecParams(c,
-                                          "SELECT id::text, lpk::text FROM env.\"PLKS0000\" WHERE stms_id=2 "
+                                          "SELECT id, lpk FROM env.\"PLKS0000\" WHERE stms_id=2 "
                                           "ORDER BY lpk OFFSET $1 LIMIT 1",
                                           1, nullptr, values, nullptr, nullptr, 0)));
     return {QByteArray(PQgetvalue(r.get(), 0, 0)), QByteArray(PQgetvalue(r.get(), 0, 1))};

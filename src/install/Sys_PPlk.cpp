@@ -342,6 +342,18 @@ QWidget* TSysFPPlk::makeFilesPage()
     XDBG_PLK->horizontalHeader()->setResizeContentsPrecision(100);
     connect(DSQPlks_, &QAbstractItemModel::modelReset, XDBG_PLK, &QTableView::resizeColumnsToContents);
     connect(DSQPlks_, &QAbstractItemModel::modelReset, this, &TSysFPPlk::ShowCurrentRow);
+    // A row added: the columns widen to it where it needs more room, the rest stays as fitted.
+    connect(DSQPlks_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        const int grid = XDBG_PLK->showGrid() ? 1 : 0;
+        for (int column = 0; column < DSQPlks_->columnCount(); ++column) {
+            int width = XDBG_PLK->columnWidth(column);
+            for (int row = first; row <= last; ++row)
+                width = qMax(width, XDBG_PLK->sizeHintForIndex(DSQPlks_->index(row, column)).width() + grid);
+            if (width > XDBG_PLK->columnWidth(column))
+                XDBG_PLK->setColumnWidth(column, width);
+        }
+        ShowCurrentRow();
+    });
     // The list's current row is the row the grid shows as current; a row left with an edit the
     // catalogue refused stays current.
     connect(XDBG_PLK->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

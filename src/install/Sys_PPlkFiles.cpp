@@ -129,8 +129,8 @@ void TSysFPPlk::Add_File(const QString& Path)
     Attempt([&] {
         const AddedRow added = AddFileRow(UnvFDM->ZConN, option, ReadSourceFile(path), QDateTime::currentDateTime());
         QPlks_.appendFetched(added.row);
+        DSQPlks_->appendedRow();
     });
-    DSQPlks_->reload();
     ShowVersd();
 }
 
@@ -189,8 +189,8 @@ void TSysFPPlk::DopiszApliksrc1Click()
         const AddedRow added =
             AddParameterFile(UnvFDM->ZConN, LoadedOption(), naz, symbols, ProgDir, QDateTime::currentDateTime());
         QPlks_.appendFetched(added.row);
+        DSQPlks_->appendedRow();
     });
-    DSQPlks_->reload();
     ShowVersd();
 }
 
