@@ -240,12 +240,17 @@ private:
     void SwapWithNeighbour(int step);
     // The view's current row follows the list's.
     void ShowCurrentRow();
+    // The grid's columns fitted to a list read anew (see the definition for when they only widen).
+    void FitColumns();
+    // Columns widened where rows first..last need more room; never narrowed.
+    void WidenColumns(int first, int last);
 
     QWidget* makeLeftPanel();
     QWidget* makeMainPage();
     QWidget* makeParamPage();
     QWidget* makeFilesPage();
 
+    int m_fittedOption = -1; // the option whose list the grid's columns were fitted to
     QImage m_icon; // the loaded option's picture
     std::optional<QByteArray> m_pendingIcon; // a picture loaded, not yet posted
 };
