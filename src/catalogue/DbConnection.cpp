@@ -12,11 +12,11 @@ SourcedResult DbConnection::select(const QString& sql, const QVariantList& param
     return {std::move(r.fields), std::make_unique<DecodedRows>(std::move(r.rows))};
 }
 
-QList<QueryResult> DbConnection::queryInTransaction(const QList<Statement>& statements)
+QList<QueryResult> DbConnection::queryInTransaction(const QList<BoundStatement>& statements)
 {
     Transaction tx(*this);
     QList<QueryResult> results;
-    for (const Statement& s : statements)
+    for (const BoundStatement& s : statements)
         results.append(query(s.sql, s.params));
     tx.commit();
     return results;

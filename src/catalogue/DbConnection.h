@@ -25,7 +25,7 @@ struct QueryResult {
 };
 
 // One statement with its bind parameters, for queryInTransaction().
-struct Statement {
+struct BoundStatement {
     QString sql;
     QVariantList params;
 };
@@ -73,7 +73,7 @@ public:
     // sees what the ones before it did and the locks they took. The first failure rolls the whole
     // transaction back and is thrown. By default a Transaction around query(); a driver may send
     // them together (PostgreSQL, outside a transaction: one round trip).
-    virtual QList<QueryResult> queryInTransaction(const QList<Statement>& statements);
+    virtual QList<QueryResult> queryInTransaction(const QList<BoundStatement>& statements);
     // Parses one statement (connecting first when closed) for many runs.
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
 

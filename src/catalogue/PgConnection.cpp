@@ -537,7 +537,7 @@ PgResultPtr PgConnection::collect(bool sent, bool extended, const RowHandler* on
     return last;
 }
 
-QList<QueryResult> PgConnection::queryInTransaction(const QList<Statement>& statements)
+QList<QueryResult> PgConnection::queryInTransaction(const QList<BoundStatement>& statements)
 {
     if (transactionDepth() > 0)
         return DbConnection::queryInTransaction(statements);
@@ -546,10 +546,10 @@ QList<QueryResult> PgConnection::queryInTransaction(const QList<Statement>& stat
     PGconn* conn = m_conn.get();
     if (!PQenterPipelineMode(conn))
         throwConnError(QString());
-    QList<Statement> all;
+    QList<BoundStatement> all;
     all.reserve(statements.size() + 2);
-    all << Statement{QStringLiteral("BEGIN"), {}} << statements << Statement{QStringLiteral("COMMIT"), {}};
-    for (const Statement& s : all) {
+    all << BoundStatement{QStringLiteral("BEGIN"), {}} << statements << BoundStatement{QStringLiteral("COMMIT"), {}};
+    for (const BoundStatement& s : all) {
         const QByteArray text = s.sql.toUtf8();
         const PgParams p(s.params);
         if (!PQsendQueryParams(conn, text.constData(), int(s.params.size()), p.types.data(), p.values.data(),

@@ -495,7 +495,7 @@ private slots:
     {
         QFETCH(bool, nested);
         QFETCH(bool, failing);
-        const QList<Statement> statements{
+        const QList<BoundStatement> statements{
             {QStringLiteral("insert into env.\"PLKS0000\" (stms_id,naz) values ($1,$2) returning naz"), {9, QStringLiteral("p'1")}},
             {failing ? QStringLiteral("insert into env.\"PLKS0000\" (id) values (NULL)")
                      : QStringLiteral("update env.\"PLKS0000\" set siz=$1 where stms_id=9 returning siz"),
