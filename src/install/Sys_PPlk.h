@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+struct AddedRow;
 class ClickableLabel;
 class DatasetModel;
 class QAction;
@@ -235,6 +236,9 @@ private:
     // shows the loaded option's versd anew.
     void RefreshList(qint64 keepId = 0);
     void ShowVersd();
+    // A row just added joins the list as its current row, and the versd stored with it is shown;
+    // nothing is read again.
+    void ShowAdded(const AddedRow& added);
     void Add_File(const QString& Path);
     // Moves the current row to its neighbour's place (step -1 up, +1 down).
     void SwapWithNeighbour(int step);
