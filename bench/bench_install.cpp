@@ -27,6 +27,7 @@
 #include "FileInstall.h"
 #include "PgConnection.h"
 #include "QueryHelpers.h"
+#include "StatementCount.h"
 #include "Transaction.h"
 
 #include <QCoreApplication>
@@ -345,7 +346,7 @@ Sample measure(StatementCount& count, const QStringList& args)
     count.reset();
     Sample s;
     s.run = runSelf(args);
-    s.bodies = count.bodyStatements();
+    s.bodies = count.calls(QStringLiteral("select%body%"));
     return s;
 }
 

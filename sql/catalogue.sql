@@ -98,3 +98,6 @@ ALTER TABLE env."PLKS0000" ALTER COLUMN body SET STORAGE EXTERNAL;
 CREATE INDEX IF NOT EXISTS "PLKS0000_stms_id" ON env."PLKS0000" (stms_id, lpk);
 CREATE INDEX IF NOT EXISTS "PLKS0000_lpk" ON env."PLKS0000" (lpk);
 CREATE INDEX IF NOT EXISTS "PLKS0000_naz" ON env."PLKS0000" (stms_id, naz);
+-- An option's newest file date (its versd, stored with every change of its files) read from the
+-- index, not from all of the option's rows.
+CREATE INDEX IF NOT EXISTS "PLKS0000_data" ON env."PLKS0000" (stms_id, data);

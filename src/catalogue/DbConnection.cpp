@@ -1,5 +1,7 @@
 #include "DbConnection.h"
 
+#include "Transaction.h"
+
 PreparedStatement::~PreparedStatement() = default;
 
 DbConnection::~DbConnection() = default;
@@ -8,6 +10,16 @@ SourcedResult DbConnection::select(const QString& sql, const QVariantList& param
 {
     QueryResult r = query(sql, params);
     return {std::move(r.fields), std::make_unique<DecodedRows>(std::move(r.rows))};
+}
+
+QList<QueryResult> DbConnection::queryInTransaction(const QList<BoundStatement>& statements)
+{
+    Transaction tx(*this);
+    QList<QueryResult> results;
+    for (const BoundStatement& s : statements)
+        results.append(query(s.sql, s.params));
+    tx.commit();
+    return results;
 }
 
 QString DbConnection::originColumnName(const FieldDef& field)

@@ -24,6 +24,12 @@ struct QueryResult {
     qint64 affectedRows = 0; // INSERT/UPDATE/DELETE count (also with RETURNING); 0 otherwise
 };
 
+// One statement with its bind parameters, for queryInTransaction().
+struct BoundStatement {
+    QString sql;
+    QVariantList params;
+};
+
 // The rows of one executed statement, read through a source (see RowSource.h).
 struct SourcedResult {
     QList<FieldDef> fields;
@@ -63,6 +69,11 @@ public:
     virtual SourcedResult select(const QString& sql, const QVariantList& params = {});
     // Runs one statement without keeping rows; returns the number of rows it changed.
     virtual qint64 execute(const QString& sql, const QVariantList& params = {}) = 0;
+    // Runs statements in order as one transaction and returns each one's rows. Each statement
+    // sees what the ones before it did and the locks they took. The first failure rolls the whole
+    // transaction back and is thrown. By default a Transaction around query(); a driver may send
+    // them together (PostgreSQL, outside a transaction: one round trip).
+    virtual QList<QueryResult> queryInTransaction(const QList<BoundStatement>& statements);
     // Parses one statement (connecting first when closed) for many runs.
     virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql) = 0;
 

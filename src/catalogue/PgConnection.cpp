@@ -537,6 +537,65 @@ PgResultPtr PgConnection::collect(bool sent, bool extended, const RowHandler* on
     return last;
 }
 
+QList<QueryResult> PgConnection::queryInTransaction(const QList<BoundStatement>& statements)
+{
+    if (transactionDepth() > 0)
+        return DbConnection::queryInTransaction(statements);
+    if (!isOpen())
+        open();
+    PGconn* conn = m_conn.get();
+    if (!PQenterPipelineMode(conn))
+        throwConnError(QString());
+    QList<BoundStatement> all;
+    all.reserve(statements.size() + 2);
+    all << BoundStatement{QStringLiteral("BEGIN"), {}} << statements << BoundStatement{QStringLiteral("COMMIT"), {}};
+    for (const BoundStatement& s : all) {
+        const QByteArray text = s.sql.toUtf8();
+        const PgParams p(s.params);
+        if (!PQsendQueryParams(conn, text.constData(), int(s.params.size()), p.types.data(), p.values.data(),
+                               p.lengths.data(), p.formats.data(), 1))
+            throwConnError(QString());
+    }
+    if (!PQpipelineSync(conn))
+        throwConnError(QString());
+    flush();
+    // Each statement's results end with a null result; the sync's own result closes the pipeline.
+    QList<QueryResult> results;
+    PgResultPtr failure;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        for (;;) {
+            while (PQisBusy(conn))
+                awaitServer(false);
+            PgResultPtr r(PQgetResult(conn));
+            if (!r)
+                break;
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st == PGRES_PIPELINE_SYNC)
+                break;
+            if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+                if (i > 0 && i <= statements.size())
+                    results.append(decode(r.get()));
+            } else if (!failure && st != PGRES_PIPELINE_ABORTED) {
+                failure = std::move(r);
+            }
+        }
+    }
+    if (!PQexitPipelineMode(conn))
+        throwConnError(QString());
+    if (failure) {
+        // A failure after BEGIN leaves the transaction aborted, not ended.
+        if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+            try {
+                execute(QStringLiteral("ROLLBACK"));
+            } catch (const EDatabaseError&) {
+                // the connection is gone, and the transaction with it; the failure is what counts
+            }
+        }
+        throwResultError(failure.get(), PQresultStatus(failure.get()));
+    }
+    return results;
+}
+
 // A named statement of one session, run with the extended protocol, results in binary.
 class PgPrepared final : public PreparedStatement {
 public:

@@ -85,6 +85,10 @@ public:
     // Keeps the PGresult and decodes a value when it is read.
     SourcedResult select(const QString& sql, const QVariantList& params = {}) override;
     qint64 execute(const QString& sql, const QVariantList& params = {}) override;
+    // Outside a transaction: BEGIN, the statements and COMMIT sent together in libpq's pipeline
+    // mode and their results read afterwards, so the server is waited for once; after a failure
+    // the rest is skipped by the server and the transaction rolled back. Inside one: the default.
+    QList<QueryResult> queryInTransaction(const QList<BoundStatement>& statements) override;
     // A named statement of this session; a binary (QByteArray) value needs a statement that
     // types its parameter as bytea.
     std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;

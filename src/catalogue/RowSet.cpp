@@ -349,6 +349,22 @@ void RowSet::appendFetched(Row row)
     m_bof = m_eof = false;
 }
 
+void RowSet::setFetchedValue(const QString& fieldName, const QVariant& value)
+{
+    const int field = findField(fieldName);
+    if (field < 0)
+        fail(QStringLiteral("Field '%1' not found").arg(fieldName));
+    const int r = currentRowIndex();
+    if (r < 0)
+        return;
+    if (m_state == DataSetState::Edit) {
+        m_oldRow[field] = value;
+        if (m_changed.value(field))
+            return;
+    }
+    heldRow(r)[field] = value;
+}
+
 void RowSet::post()
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)

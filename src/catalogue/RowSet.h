@@ -151,6 +151,11 @@ public:
     // Puts a row the database holds already (read back by the caller; values in the order of the
     // fields) among the rows in memory and makes it current; nothing is written.
     void appendFetched(Row row);
+    // A value the database holds already for a field of the current row (read back by the caller)
+    // replaces the one in memory; nothing is written and the row keeps its place. A pending edit
+    // keeps its own value of a field it wrote and takes this one as the field's old value.
+    // Unknown field: EDatabaseError; no current row: nothing.
+    void setFetchedValue(const QString& fieldName, const QVariant& value);
 
     // The value of a field in the row at rowIndex of the fetch/append order (not the index order),
     // and the current row's index there (-1 when none); for code that copies or shows rows.

@@ -96,16 +96,16 @@ SourceFile ReadSourceFile(const QString& path)
 
 AddedRow AddFileRow(DbConnection& connection, int optionId, const SourceFile& source, const QDateTime& now)
 {
-    Transaction tx(connection);
-    const QueryResult r =
-        connection.query(ConsoleEditSql::InsertFileRow(),
-                         {optionId, source.naz, source.katsrc, PrgToken, qint64(source.bytes.size()), source.data, now,
-                          source.bytes.isNull() ? QByteArray("") : source.bytes});
-    if (r.rows.isEmpty())
+    // Sent together: the insert locks the option row, so versd is computed after any other change
+    // of its rows has committed. An option gone meanwhile takes no row, and versd finds no option.
+    const QList<QueryResult> r = connection.queryInTransaction(
+        {{ConsoleEditSql::InsertFileRow(),
+          {optionId, source.naz, source.katsrc, PrgToken, qint64(source.bytes.size()), source.data, now,
+           source.bytes.isNull() ? QByteArray("") : source.bytes}},
+         {ConsoleEditSql::StoreVersd(), {optionId}}});
+    if (r.first().rows.isEmpty())
         throw EditRefused(QStringLiteral("Opcji programu nie ma już w katalogu (usunięta w innym miejscu)."));
-    AddedRow added{r.rows.first(), storeVersd(connection, optionId)};
-    tx.commit();
-    return added;
+    return {r.first().rows.first(), r.last().rows.isEmpty() ? QString() : r.last().rows.first().value(0).toString()};
 }
 
 QString ReplaceFileRow(DbConnection& connection, qint64 rowId, const SourceFile& source)

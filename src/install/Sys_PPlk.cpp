@@ -340,8 +340,12 @@ QWidget* TSysFPPlk::makeFilesPage()
     XDBG_PLK->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Widths from the first rows only: an option may hold thousands.
     XDBG_PLK->horizontalHeader()->setResizeContentsPrecision(100);
-    connect(DSQPlks_, &QAbstractItemModel::modelReset, XDBG_PLK, &QTableView::resizeColumnsToContents);
+    connect(DSQPlks_, &QAbstractItemModel::modelReset, this, &TSysFPPlk::FitColumns);
     connect(DSQPlks_, &QAbstractItemModel::modelReset, this, &TSysFPPlk::ShowCurrentRow);
+    connect(DSQPlks_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        WidenColumns(first, last);
+        ShowCurrentRow();
+    });
     // The list's current row is the row the grid shows as current; a row left with an edit the
     // catalogue refused stays current.
     connect(XDBG_PLK->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -412,6 +416,33 @@ QWidget* TSysFPPlk::makeFilesPage()
     page->addWidget(XDBG_PLK, 1);
     page->addWidget(SBrPlk);
     return TSh_pliki;
+}
+
+void TSysFPPlk::FitColumns()
+{
+    // A list as an option shows it first: the columns take the width of their content. The same
+    // option's list read again (after a reorder, a delete, a refresh) keeps them, widened where the
+    // rows in view need more room: columns do not jump, and the rows are not measured again.
+    const int option = LoadedOption();
+    if (option != m_fittedOption) {
+        XDBG_PLK->resizeColumnsToContents();
+        m_fittedOption = option;
+        return;
+    }
+    const int bottom = XDBG_PLK->rowAt(XDBG_PLK->viewport()->height());
+    WidenColumns(qMax(XDBG_PLK->rowAt(0), 0), bottom < 0 ? DSQPlks_->rowCount() - 1 : bottom);
+}
+
+void TSysFPPlk::WidenColumns(int first, int last)
+{
+    const int grid = XDBG_PLK->showGrid() ? 1 : 0;
+    for (int column = 0; column < DSQPlks_->columnCount(); ++column) {
+        int width = XDBG_PLK->columnWidth(column);
+        for (int row = first; row <= last; ++row)
+            width = qMax(width, XDBG_PLK->sizeHintForIndex(DSQPlks_->index(row, column)).width() + grid);
+        if (width > XDBG_PLK->columnWidth(column))
+            XDBG_PLK->setColumnWidth(column, width);
+    }
 }
 
 const PlkTreeNode& TSysFPPlk::NodeOf(const QTreeWidgetItem* item) const

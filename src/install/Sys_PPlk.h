@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+struct AddedRow;
 class ClickableLabel;
 class DatasetModel;
 class QAction;
@@ -240,17 +241,25 @@ private:
     // Runs a change; a refusal, a file error or a catalogue error is shown, never passed on.
     bool Attempt(const std::function<void()>& change);
     void ShowVersd();
+    // A row just added joins the list as its current row, and the versd stored with it is shown;
+    // nothing is read again.
+    void ShowAdded(const AddedRow& added);
     void Add_File(const QString& Path);
     // Moves the current row to its neighbour's place (step -1 up, +1 down).
     void SwapWithNeighbour(int step);
     // The view's current row follows the list's.
     void ShowCurrentRow();
+    // The grid's columns fitted to a list read anew (see the definition for when they only widen).
+    void FitColumns();
+    // Columns widened where rows first..last need more room; never narrowed.
+    void WidenColumns(int first, int last);
 
     QWidget* makeLeftPanel();
     QWidget* makeMainPage();
     QWidget* makeParamPage();
     QWidget* makeFilesPage();
 
+    int m_fittedOption = -1; // the option whose list the grid's columns were fitted to
     QImage m_icon; // the loaded option's picture
     std::optional<QByteArray> m_pendingIcon; // a picture loaded, not yet posted
 };

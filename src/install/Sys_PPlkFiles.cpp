@@ -73,6 +73,14 @@ void TSysFPPlk::ShowVersd()
         DBText1->setText(FieldStr(QSys_, QStringLiteral("versd")));
 }
 
+void TSysFPPlk::ShowAdded(const AddedRow& added)
+{
+    QPlks_.appendFetched(added.row);
+    DSQPlks_->appendedRow();
+    QSys_.setFetchedValue(QStringLiteral("versd"), added.versd);
+    DBText1->setText(added.versd);
+}
+
 void TSysFPPlk::RefreshList(qint64 keepId)
 {
     if (!QPlks_.isOpen())
@@ -127,12 +135,7 @@ void TSysFPPlk::Add_File(const QString& Path)
         if (path.isEmpty())
             return;
     }
-    Attempt([&] {
-        const AddedRow added = AddFileRow(UnvFDM->ZConN, option, ReadSourceFile(path), QDateTime::currentDateTime());
-        QPlks_.appendFetched(added.row);
-    });
-    DSQPlks_->reload();
-    ShowVersd();
+    Attempt([&] { ShowAdded(AddFileRow(UnvFDM->ZConN, option, ReadSourceFile(path), QDateTime::currentDateTime())); });
 }
 
 void TSysFPPlk::DodajPlik1Click() { Add_File(QString()); }
@@ -187,12 +190,8 @@ void TSysFPPlk::DopiszApliksrc1Click()
                                 FieldStr(QSys_, QStringLiteral("opcsmb"))};
     const QString naz = FieldStr(QPlks_, QStringLiteral("naz"));
     Attempt([&] {
-        const AddedRow added =
-            AddParameterFile(UnvFDM->ZConN, LoadedOption(), naz, symbols, ProgDir, QDateTime::currentDateTime());
-        QPlks_.appendFetched(added.row);
+        ShowAdded(AddParameterFile(UnvFDM->ZConN, LoadedOption(), naz, symbols, ProgDir, QDateTime::currentDateTime()));
     });
-    DSQPlks_->reload();
-    ShowVersd();
 }
 
 void TSysFPPlk::Przeniesrcdodefinicji1Click()

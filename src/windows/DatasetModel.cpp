@@ -18,6 +18,19 @@ void DatasetModel::reload()
     endResetModel();
 }
 
+void DatasetModel::appendedRow()
+{
+    const int row = m_rows->currentRowIndex();
+    if (!m_rows->indexFieldNames().isEmpty() || editing() || row != m_rows->recordCount() - 1
+        || m_rowIndex.size() != row) {
+        reload();
+        return;
+    }
+    beginInsertRows({}, row, row);
+    m_rowIndex.append(row);
+    endInsertRows();
+}
+
 void DatasetModel::mapRows()
 {
     m_fieldIndex.clear();

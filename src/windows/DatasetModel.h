@@ -40,6 +40,10 @@ public:
     // Takes the row set's rows anew: call after it was opened, closed, refreshed, or a row was
     // appended or deleted.
     void reload();
+    // The row set's current row was just appended (RowSet::appendFetched): one more row for the
+    // views, without a reset. An indexed row set, a row being edited or rows that changed otherwise
+    // since the last reload are taken anew.
+    void appendedRow();
 
     void setCellColour(CellColour colour) { m_cellColour = std::move(colour); }
     // The field a column shows.

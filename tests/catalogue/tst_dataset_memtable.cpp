@@ -132,6 +132,32 @@ private slots:
         QCOMPARE(t.recordCount(), 1);
     }
 
+    // A value the database stored (read back after a write of the caller's own) without a write:
+    // a pending edit keeps what it wrote, and its cancel returns to the stored value.
+    void fetchedValueReplacesHeldOne()
+    {
+        MemTable t;
+        define(t);
+        t.createDataSet();
+        addRow(t, QStringLiteral("a"), 1, false);
+        addRow(t, QStringLiteral("b"), 2, false);
+        t.setFetchedValue(u"siz"_s, 20);
+        QCOMPARE(t.state(), DataSetState::Browse);
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 20);
+        t.first();
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 1);
+        t.edit();
+        t.fieldByName(u"naz"_s).setString(QStringLiteral("edited"));
+        t.setFetchedValue(u"naz"_s, QStringLiteral("stored"));
+        t.setFetchedValue(u"siz"_s, 10);
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("edited"));
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 10);
+        t.cancel();
+        QCOMPARE(t.fieldByName(u"naz"_s).asString(), QStringLiteral("stored"));
+        QCOMPARE(t.fieldByName(u"siz"_s).asInteger(), 10);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.setFetchedValue(u"nope"_s, 1));
+    }
+
     void ordering_data()
     {
         QTest::addColumn<QString>("index");

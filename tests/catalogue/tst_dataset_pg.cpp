@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -475,6 +477,53 @@ private slots:
         }
         QCOMPARE(pg->scalar(QStringLiteral("select string_agg(naz, ',') from env.\"PLKS0000\" where naz in ('kept','inner')")),
                  QStringLiteral("kept"));
+    }
+
+    // Sent together outside a transaction, one by one inside one: either way all or nothing, each
+    // statement sees the ones before it, and the connection is ready for the next statement.
+    void statementsInOneTransaction_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("alone") << false << false;
+        QTest::newRow("alone, the second fails") << false << true;
+        QTest::newRow("in a transaction") << true << false;
+        QTest::newRow("in a transaction, the second fails") << true << true;
+    }
+
+    void statementsInOneTransaction()
+    {
+        QFETCH(bool, nested);
+        QFETCH(bool, failing);
+        const QList<BoundStatement> statements{
+            {QStringLiteral("insert into env.\"PLKS0000\" (stms_id,naz) values ($1,$2) returning naz"), {9, QStringLiteral("p'1")}},
+            {failing ? QStringLiteral("insert into env.\"PLKS0000\" (id) values (NULL)")
+                     : QStringLiteral("update env.\"PLKS0000\" set siz=$1 where stms_id=9 returning siz"),
+             failing ? QVariantList{} : QVariantList{5}},
+        };
+        std::optional<Transaction> outer;
+        if (nested) {
+            outer.emplace(*con);
+            con->execute(QStringLiteral("insert into env.\"PLKS0000\" (stms_id,naz) values (9,'outer')"));
+        }
+        QList<QueryResult> results;
+        const auto e = Thrown<EDatabaseError>([&] { results = con->queryInTransaction(statements); });
+        QCOMPARE(bool(e), failing);
+        if (outer)
+            outer->commit();
+        QCOMPARE(con->transactionDepth(), 0);
+        const QString expected = failing ? QString() : QStringLiteral("p'1:5");
+        QCOMPARE(pg->scalar(QStringLiteral("select coalesce(string_agg(naz||':'||siz, ','), '') from env.\"PLKS0000\" "
+                                           "where stms_id=9 and naz<>'outer'")),
+                 expected);
+        if (!failing) {
+            QCOMPARE(results.size(), 2);
+            QCOMPARE(results.at(0).rows.at(0).at(0).toString(), QStringLiteral("p'1"));
+            QCOMPARE(results.at(1).rows.at(0).at(0).toInt(), 5);
+        }
+        QCOMPARE(pg->scalar(QStringLiteral("select count(*) from env.\"PLKS0000\" where naz='outer'")),
+                 nested ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(con->query(QStringLiteral("select count(*) from env.\"PLKS0000\" where stms_id=7")).rows.at(0).at(0).toInt(), 3);
     }
 
     void tableFromSelect_data()

@@ -145,6 +145,7 @@ private slots:
         QCOMPARE(versd(option), u"2024-05-06 07:08:09"_s);
         QCOMPARE(f.console->DSQPlks_->rowCount(), 1);
         QCOMPARE(f.console->DBText1->text(), u"2024-05-06 07:08:09"_s);
+        QCOMPARE(f.console->QSys_.fieldByName(u"versd"_s).asString(), u"2024-05-06 07:08:09"_s); // shown again as stored
         QCOMPARE(f.pg->scalar(u"SELECT lpk FROM env.\"PLKS0000\""_s), f.console->QPlks_.fieldByName(u"lpk"_s).asString());
 
         // Replaced: name, size, date and bytes; katsrc, kattar and dz stay.
