@@ -2,7 +2,6 @@
 
 #include "BenchProcess.h"
 #include "DbError.h"
-#include "TextRoutines.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -72,43 +71,3 @@ QByteArray md5OfFile(const QString& path)
     return h.result().toHex();
 }
 
-StatementCount::StatementCount(PgConnection& pg) : m_pg(pg)
-{
-    try {
-        m_available = pg.query(QStringLiteral("select current_setting('shared_preload_libraries') ~ "
-                                              "'pg_stat_statements'"))
-                          .rows.at(0)
-                          .at(0)
-                          .toBool();
-        if (m_available)
-            pg.execute(QStringLiteral("create extension if not exists pg_stat_statements"));
-    } catch (const EDatabaseError&) {
-        m_available = false;
-    }
-}
-
-void StatementCount::reset()
-{
-    if (m_available)
-        ask(QStringLiteral("select pg_stat_statements_reset()"));
-}
-
-qint64 StatementCount::calls(const QString& pattern) const
-{
-    if (!m_available)
-        return -1;
-    return ask(QStringLiteral("select coalesce(sum(calls), 0)::int8 from pg_stat_statements "
-                              "where dbid = (select oid from pg_database where datname = current_database()) "
-                              "and query ilike ")
-               + Quoted(pattern) + QStringLiteral(" and query not ilike '%pg_stat_statements%'"))
-        .toLongLong();
-}
-
-QVariant StatementCount::ask(const QString& sql) const
-{
-    try {
-        return m_pg.query(sql).rows.value(0).value(0);
-    } catch (const EDatabaseError& e) {
-        die(QStringLiteral("pg_stat_statements: ") + e.message());
-    }
-}

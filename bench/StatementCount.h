@@ -12,6 +12,8 @@ public:
 
     bool available() const { return m_available; }
     void reset();
+    // Statements that read a body (a select naming the body column); -1 when not counted.
+    qint64 bodyStatements() const { return calls(QStringLiteral("select%body%")); }
     // Calls of the statements whose text matches pattern (ILIKE; "%" for all); -1 when not counted.
     qint64 calls(const QString& pattern = QStringLiteral("%")) const;
 

@@ -15,6 +15,7 @@
 
 #include "BenchCatalogue.h"
 #include "BenchProcess.h"
+#include "StatementCount.h"
 #include "CatalogueOps.h"
 #include "Dataset.h"
 #include "DhExch.h"
