@@ -15,6 +15,7 @@
 #include "Unv_Wait.h"
 #include "Unv_WaitS.h"
 #include "Unv_ZKat.h"
+#include "UpgV_Crit.h"
 
 #include <QWidget>
 
@@ -63,6 +64,7 @@ bool CreateWindows()
     create(UnvFInfo);
     create(UnvFUpgV);
     create(UnvFWaitS, mainForm);
+    create(UpgVFCrit, mainForm);
     create(UnvFLBox);
     return true;
 }
