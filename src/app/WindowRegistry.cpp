@@ -6,6 +6,7 @@
 #include "Str_LFtp.h"
 #include "Sys_PPlk.h"
 #include "Sys_Strt.h"
+#include "Unv_AUpg.h"
 #include "Unv_DM.h"
 #include "Unv_Info.h"
 #include "Unv_LBox.h"
@@ -61,6 +62,7 @@ bool CreateWindows()
     create(UnvFZKat);
     create(UnvFMemq);
     create(UnvFWait, mainForm);
+    create(UnvFAUpg);
     create(UnvFInfo);
     create(UnvFUpgV);
     create(UnvFWaitS, mainForm);
