@@ -4,6 +4,7 @@
 #include "MessageRoutines.h"
 #include "Prg_Frst.h"
 #include "Str_LFtp.h"
+#include "Sys_Main.h"
 #include "Sys_PPlk.h"
 #include "Sys_Strt.h"
 #include "Unv_AUpg.h"
@@ -61,6 +62,7 @@ bool CreateWindows()
     create(StrFLFtp);
     create(UnvFZKat);
     create(UnvFMemq);
+    create(SysFMain);
     create(UnvFWait, mainForm);
     create(UnvFAUpg);
     create(UnvFInfo);
