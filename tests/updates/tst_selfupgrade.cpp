@@ -27,7 +27,10 @@ namespace {
 const bool ZoneOffUtc = qputenv("TZ", "Europe/Warsaw");
 const QString ProgramDate = QStringLiteral("2024-05-01 08:00:00");
 const QString Current = QStringLiteral("Aktualnie używany program jest najnowszą wersją systemu !");
-const QByteArray StandIn = "#!/bin/sh\nexit 0\n";
+// Writes the process id it was told, its argument count and its arguments, in one step.
+const QByteArray StandIn = "#!/bin/sh\n"
+                           "log=\"$(dirname \"$0\")/Swapex.log\"\n"
+                           "printf '%s %s %s|%s|%s' \"$KOR5100_HANDOFF_PID\" $# \"$1\" \"$2\" \"$3\" > \"$log.tmp\" && mv \"$log.tmp\" \"$log\"\n";
 
 void putFile(const QString& path, const QByteArray& bytes, const QString& date)
 {
@@ -83,6 +86,7 @@ class TestSelfUpgrade : public QObject {
         putFile(ProgExe, "running program", ProgramDate);
         ScratchFiles::write(ProgDir + ParameterFileName(program), "KRV;INS;K51\r\n");
         ScratchFiles::write(ProgDir + QStringLiteral("Swapex.exe"), StandIn);
+        QFile::setPermissions(ProgDir + QStringLiteral("Swapex.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(QDir::setCurrent(ProgDir));
         upgrade = std::make_unique<TUnvFAUpg>();
     }
@@ -126,6 +130,7 @@ private slots:
         seams->platform.started.clear();
         seams->platform.tones.clear();
         seams->platform.startSucceeds = true;
+        seams->platform.startForReal = false;
         makeProgramFolder(QStringLiteral("prog"));
     }
 
@@ -166,6 +171,7 @@ private slots:
         const bool asked = message.startsWith(QStringLiteral("Istnieje"));
         if (asked)
             seams->prompter.answers << answer;
+        seams->platform.startForReal = true;
         upgrade->Run_Modul();
         QCOMPARE(seams->prompter.texts(), QStringList{message});
         QCOMPARE(seams->platform.tones.isEmpty(), !asked); // the question's signal
@@ -180,6 +186,11 @@ private slots:
         QCOMPARE(call.workDir, ProgDir);
         QCOMPARE(call.environment, QStringList{QStringLiteral("KOR5100_HANDOFF_PID=%1").arg(QCoreApplication::applicationPid())});
         QVERIFY(!QFileInfo::exists(ProgDir + QStringLiteral("Swapex.txt")));
+        // The updater itself: our process id, three arguments, the folder's blanks kept.
+        const QString log = ProgDir + QStringLiteral("Swapex.log");
+        QTRY_VERIFY(QFileInfo::exists(log));
+        QCOMPARE(QString::fromLocal8Bit(ScratchFiles::read(log)),
+                 QStringLiteral("%1 3 %2|Kor5100|Kor5100.src").arg(QCoreApplication::applicationPid()).arg(ProgDir));
     }
 
     void parameterFiles_data()
