@@ -181,6 +181,7 @@ FILES = {
         ("Kor5100", PRG, "2024-06-03 09:15:00", program_stub("Kor5100"), False),
         ("Kor5100.src", PRG, "2024-06-03 09:15:01", parameter_file("KRV", "INS", "K51"), False),
         ("Kor5100.ini", PRG, "2024-05-02 08:00:00", "[Kor5100]\r\nJezyk=PL\r\n".encode("cp1250"), False),
+        ("Kordiag.exe", PRG, "2024-06-04 07:00:00", program_stub("Kor5100 diagnostyka"), False),
         ("Faktura.fr3", PRG, "2024-04-18 11:20:00", pseudo_random("Faktura.fr3", 12 * 1024), False),
         ("Raport.fr3", PRG, "2024-04-18 11:25:00", pseudo_random("Raport.fr3", 9 * 1024), False),
         ("Pomoc.chm", PRG, "2024-03-01 00:00:00", pseudo_random("Kor5100 Pomoc.chm", 60 * 1024), False),
@@ -200,6 +201,11 @@ FILES = {
         ("Swapex.exe", PRG, "2019-09-09 09:09:09", SWAPEX, False),
         ("SwapexOldV.exe", PRG, "2019-09-09 09:09:09", SWAPEX, False),
     ],
+}
+
+# Files marked as a necessary update: (crtdat, crtinf), shown in the update monitor's last columns.
+CRITICAL = {
+    (("KRV", "INS", "K51"), "Kordiag.exe"): ("2024-06-05 07:00:00", "Pilna poprawka diagnostyki: zainstaluj przed 10 czerwca."),
 }
 
 LOADED = "2024-06-01 12:00:00"  # dz: when the rows were loaded
@@ -246,13 +252,14 @@ def emit(out):
     for symbols, rows in FILES.items():
         for naz, kattar, data, body, noupg in rows:
             directory = naz == ""
+            crtdat, crtinf = CRITICAL.get((symbols, naz), (None, None))
             out.write(
                 'INSERT INTO env."PLKS0000" (stms_id,oper,kattar,naz,data,siz,katsrc,bl,dz,wyr,'
-                "noupg,extn,body) VALUES (%s);\n" % ",".join([
+                "noupg,extn,crtdat,crtinf,body) VALUES (%s);\n" % ",".join([
                     option_ref(symbols), sql_text("UPD"), sql_text(kattar), sql_text(naz),
                     sql_text(data), str(0 if body is None else len(body)), sql_text(KATSRC),
                     sql_bool(False), sql_text(LOADED), sql_text(""), sql_bool(noupg),
-                    sql_text(extension(naz)),
+                    sql_text(extension(naz)), sql_text(crtdat), sql_text(crtinf),
                     sql_bytes(None if directory else body)]))
     # versd: the greatest data of the option's rows in the program's date-time text (the date
     # alone at midnight); empty for an option without rows.

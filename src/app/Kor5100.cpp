@@ -36,6 +36,13 @@ int main(int argc, char* argv[])
 
     if (!CreateWindows())
         return 1;
+    // For administrators rolling out many workstations: the quick installer instead of the start
+    // screen; the program ends when it closes.
+    if (QApplication::arguments().contains(QStringLiteral("--quick"))) {
+        SysFStrt->RunQuickInstaller();
+        DestroyWindows();
+        return 0;
+    }
     SysFStrt->show();
     const int code = QApplication::exec();
     DestroyWindows();

@@ -8,6 +8,7 @@
 #include "MessageRoutines.h"
 #include "Platform.h"
 #include "StartArtwork.h"
+#include "Sys_Main.h"
 #include "Sys_PPlk.h"
 #include "Unv_OPas.h"
 #include "Unv_UpgV.h"
@@ -142,6 +143,16 @@ void TSysFStrt::Pn_DalejClick()
     // The console's monitor handed the program file to the updater: the program ends for it.
     if (ExitForUpdate)
         close();
+}
+
+void TSysFStrt::RunQuickInstaller()
+{
+    if (!Authorised()) {
+        ShowMsg(QStringLiteral("Niewłaściwa autoryzacja !"));
+        platform().Halt(0);
+        return;
+    }
+    SysFMain->exec();
 }
 
 void TSysFStrt::Label3Click()

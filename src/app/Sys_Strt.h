@@ -17,6 +17,10 @@ public:
     ClickableLabel* Pn_Dalej;
     ClickableLabel* Pn_Wyj;
 
+    // The quick installer in place of the start screen, after the password "DALEJ  >>" asks (a
+    // refused one ends the program); returns when it closes.
+    void RunQuickInstaller();
+
 public slots:
     void Pn_DalejClick();
     void Label3Click();

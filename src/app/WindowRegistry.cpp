@@ -6,8 +6,10 @@
 #include "Plk_Sprw.h"
 #include "Prg_Frst.h"
 #include "Str_LFtp.h"
+#include "Sys_Main.h"
 #include "Sys_PPlk.h"
 #include "Sys_Strt.h"
+#include "Unv_AUpg.h"
 #include "Unv_DM.h"
 #include "Unv_Info.h"
 #include "Unv_LBox.h"
@@ -17,6 +19,7 @@
 #include "Unv_Wait.h"
 #include "Unv_WaitS.h"
 #include "Unv_ZKat.h"
+#include "UpgV_Crit.h"
 
 #include <QWidget>
 
@@ -63,10 +66,13 @@ bool CreateWindows()
     create(PlkFSprw);
     create(UnvFZKat);
     create(UnvFMemq);
+    create(SysFMain);
     create(UnvFWait, mainForm);
+    create(UnvFAUpg);
     create(UnvFInfo);
     create(UnvFUpgV);
     create(UnvFWaitS, mainForm);
+    create(UpgVFCrit, mainForm);
     create(UnvFLBox);
     return true;
 }

@@ -129,6 +129,11 @@ QString NormalizeExtensionsSql()
            + extn;
 }
 
+QString CriticalMarkSql()
+{
+    return QStringLiteral("Update env.\"PLKS0000\" Set crtdat=$1, crtinf=$2 Where id=$3");
+}
+
 QString MaxDataSql(int optionId)
 {
     return QStringLiteral("Select Max(data) as mxd From ") + Plks + QStringLiteral(" Where stms_id=") + IntText(optionId);
@@ -142,10 +147,20 @@ QString SetVersdSql(int optionId, const QString& versd)
 
 // ---- operations
 
-int OptionIdBySymbols(Dataset& query, const OptionSymbols& symbols)
+namespace {
+
+// No catalogue text holds a NUL character; in a statement's text it would end the statement.
+bool NamesNoOption(const OptionSymbols& symbols)
 {
     const QChar nul(0);
-    if (symbols.firsmb.contains(nul) || symbols.syssmb.contains(nul) || symbols.opcsmb.contains(nul)) {
+    return symbols.firsmb.contains(nul) || symbols.syssmb.contains(nul) || symbols.opcsmb.contains(nul);
+}
+
+}
+
+int OptionIdBySymbols(Dataset& query, const OptionSymbols& symbols)
+{
+    if (NamesNoOption(symbols)) {
         query.close();
         LastOpFailed = false;
         return 0;
@@ -154,6 +169,22 @@ int OptionIdBySymbols(Dataset& query, const OptionSymbols& symbols)
         return 0;
     query.first();
     return FieldInt(query, QStringLiteral("id"));
+}
+
+bool OptionRelease(Dataset& query, const OptionSymbols& symbols, bool& akt, QString& versd)
+{
+    akt = false;
+    versd.clear();
+    LastOpFailed = false;
+    if (NamesNoOption(symbols))
+        return true;
+    if (OpenSql(query, OptionReleaseSql(symbols)) > 0) {
+        query.first();
+        akt = FieldBool(query, QStringLiteral("akt"));
+        versd = FieldStr(query, QStringLiteral("versd"));
+    }
+    query.close();
+    return !LastOpFailed;
 }
 
 int OptionIdByParameterFile(Dataset& query, const QString& parameterFile)

@@ -83,6 +83,9 @@ QString FileRowsSql(int optionId);
 // Every file row's extn := its name after the first ".", lower case, at most 8 characters (a name
 // without "." its first 8); rows that hold that value already are left as they are.
 QString NormalizeExtensionsSql();
+// The critical-update mark of a file row: crtdat := $1 (a date-time text, NULL: none),
+// crtinf := $2, of the row id $3.
+QString CriticalMarkSql();
 // "Select Max(data) as mxd From env."PLKS0000" Where stms_id=<id>"
 QString MaxDataSql(int optionId);
 // "Update env."STMS0000" Set versd='<text>' Where id=<id>"
@@ -94,6 +97,10 @@ QString SetVersdSql(int optionId, const QString& versd);
 // statement failed: LastOpFailed tells). The query stays open on the option row. Symbols holding
 // a NUL character (a binary parameter file) name no option: no catalogue text holds one.
 int OptionIdBySymbols(Dataset& query, const OptionSymbols& symbols);
+// The release data of the option the symbols name (OptionReleaseSql on query, closed after):
+// akt and versd, false and empty when there is no such option. false when the statement failed
+// (LastOpFailed; the error shown by the rule of DbKind).
+bool OptionRelease(Dataset& query, const OptionSymbols& symbols, bool& akt, QString& versd);
 // The same for the symbols of a parameter file (0 when it cannot be read; query untouched then).
 int OptionIdByParameterFile(Dataset& query, const QString& parameterFile);
 

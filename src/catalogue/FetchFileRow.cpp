@@ -9,7 +9,7 @@
 #include <QDir>
 
 FetchedFile FetchFileRow(DbConnection& connection, qint64 id, const QString& target, const QDateTime& date,
-                         bool program, const BodyProgress& progress)
+                         bool program, const BodyProgress& progress, qint64 expectedBytes)
 {
     BusyCursor busy;
     FileBatch batch;
@@ -18,8 +18,8 @@ FetchedFile FetchFileRow(DbConnection& connection, qint64 id, const QString& tar
     out.setProgram(program);
     FetchedFile fetched;
     fetched.bytes = fetchBodyInto(connection, id, out.device(), target, {}, progress);
-    if (fetched.bytes == 0)
-        return {};
+    if (fetched.bytes == 0 || (expectedBytes >= 0 && fetched.bytes != expectedBytes))
+        return fetched;
     out.written();
     if (FileCalls::Lstat(target).exists) {
         QString cause;
@@ -28,5 +28,6 @@ FetchedFile FetchFileRow(DbConnection& connection, qint64 id, const QString& tar
             throw FileError(QDir::toNativeSeparators(target), cause);
     }
     batch.commit();
+    fetched.placed = true;
     return fetched;
 }

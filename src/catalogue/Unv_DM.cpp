@@ -15,8 +15,8 @@ const QString MalformedSettings = QStringLiteral(
     "Zmienna środowiskowa KOR5100_CATALOGUE nie jest poprawnym opisem połączenia z katalogiem "
     "(\"host=... dbname=...\" albo postgresql://...). Popraw ją albo usuń i uruchom program ponownie.");
 
-// The built-in values with every key KOR5100_CATALOGUE gives replaced (in place) or appended,
-// then every key with an empty value left out, behind "DriverID=PG".
+}
+
 PgConnection::Parameters CatalogueParameters()
 {
     PgConnection::Parameters overrides;
@@ -42,8 +42,6 @@ PgConnection::Parameters CatalogueParameters()
             params.append(p);
     }
     return params;
-}
-
 }
 
 TUnvFDM::TUnvFDM()

@@ -63,5 +63,10 @@ private:
     void DataModuleDestroy();
 };
 
+// The catalogue parameters every connection gets: "DriverID=PG", then the built-in values with
+// every key KOR5100_CATALOGUE gives replaced or appended, keys with an empty value left out.
+// Throws EDatabaseError (naming the variable, never its value) when libpq refuses the variable.
+PgConnection::Parameters CatalogueParameters();
+
 // The single instance; nullptr before it is created and after it is destroyed.
 extern TUnvFDM* UnvFDM;

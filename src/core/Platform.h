@@ -31,9 +31,10 @@ public:
     virtual bool WriteShellLink(const QString& linkFile, const QString& target, const QString& arguments,
                                 const QString& workDir) = 0;
     // Starts program (a full path: no search) with an argument list, never through a shell, in
-    // workDir; false when it could not start, with the system's reason in reason when given.
+    // workDir, with environment ("NAME=value") added to this process's own; false when it could
+    // not start, with the system's reason in reason when given.
     virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
-                               QString* reason = nullptr) = 0;
+                               const QStringList& environment, QString* reason = nullptr) = 0;
     virtual QStringList CommandLine() = 0;
     virtual QTimeZone LocalZone() = 0;
     // Ends the process at once with exitCode. The fake only records the call and returns, so callers

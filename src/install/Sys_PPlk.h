@@ -49,6 +49,10 @@ public:
 
     // Ping, caption, the DLL check and the catalogue environment; throws the DLL check's error.
     void Init_Console();
+    // With the hour-glass: pings the catalogue, runs beforeCheck, lets the DLL window check the
+    // segment's folder, opens the catalogue (connecting once at most); the status label is hidden
+    // afterwards, also on an error.
+    void CheckDlls(const std::function<void()>& beforeCheck);
     // Reads the option table and builds the tree from it.
     void Load_Tree();
     // Rebuilds the tree from the option table; nothing but the clearing when the tree is hidden.
@@ -220,10 +224,6 @@ private:
     void ppPlikPopup();
     void Show_Status();
     void Write_Files();
-    // With the hour-glass: pings the catalogue, runs beforeCheck, lets the DLL window check the
-    // segment's folder, opens the catalogue (connecting once at most); the status label is hidden
-    // afterwards, also on an error.
-    void CheckDlls(const std::function<void()>& beforeCheck);
     // Runs one install step; on an error shows its cause and failMessage and ends the program.
     bool RunStep(void (TSysFPPlk::*step)(), const QString& failMessage);
 

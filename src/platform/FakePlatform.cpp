@@ -24,11 +24,11 @@ bool FakePlatform::WriteShellLink(const QString& linkFile, const QString& target
 }
 
 bool FakePlatform::StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
-                                 QString* reason)
+                                 const QStringList& environment, QString* reason)
 {
-    started.append({program, arguments, workDir});
+    started.append({program, arguments, workDir, environment});
     if (startForReal)
-        return StartProcessDetached(program, arguments, workDir, reason);
+        return StartProcessDetached(program, arguments, workDir, environment, reason);
     if (!startSucceeds && reason)
         *reason = QStringLiteral("start refused by the test");
     return startSucceeds;

@@ -15,6 +15,7 @@ public:
         QString program;
         QStringList arguments;
         QString workDir;
+        QStringList environment;
     };
 
     KeyState keys;
@@ -39,7 +40,7 @@ public:
     bool WriteShellLink(const QString& linkFile, const QString& target, const QString& arguments,
                         const QString& workDir) override;
     bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
-                       QString* reason = nullptr) override;
+                       const QStringList& environment, QString* reason = nullptr) override;
     QStringList CommandLine() override { return commandLine; }
     QTimeZone LocalZone() override { return zone; }
     void Halt(int exitCode) override { halts.append(exitCode); }

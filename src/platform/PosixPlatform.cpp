@@ -72,9 +72,9 @@ bool PosixPlatform::WriteShellLink(const QString& linkFile, const QString& targe
 }
 
 bool PosixPlatform::StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
-                                  QString* reason)
+                                  const QStringList& environment, QString* reason)
 {
-    return StartProcessDetached(program, arguments, workDir, reason);
+    return StartProcessDetached(program, arguments, workDir, environment, reason);
 }
 
 QStringList PosixPlatform::CommandLine() { return QCoreApplication::arguments(); }

@@ -17,7 +17,7 @@ public:
     bool WriteShellLink(const QString& linkFile, const QString& target, const QString& arguments,
                         const QString& workDir) override;
     bool StartDetached(const QString& program, const QStringList& arguments, const QString& workDir,
-                       QString* reason = nullptr) override;
+                       const QStringList& environment, QString* reason = nullptr) override;
     QStringList CommandLine() override;
     QTimeZone LocalZone() override { return QTimeZone::systemTimeZone(); }
     void Halt(int exitCode) override;

@@ -153,7 +153,7 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     if (option == 0)
         return false;
     const QString name = TrimSpaces(QFileInfo(target).fileName());
-    if (OpenSql(QZbS_, QStringLiteral("Select ") + FileRowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
+    if (OpenSql(QZbS_, QStringLiteral("Select ") + m_twin.rowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
                            + IntText(option) + QStringLiteral(")") + QStringLiteral(" and (naz=") + Quoted(name)
                            + QStringLiteral(")"))
         <= 0) {
@@ -190,14 +190,17 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     pump();
     FetchedFile fetched;
     try {
-        fetched = FetchFileRow(m_connection, id, target, data, false);
+        fetched = FetchFileRow(m_connection, id, target, data, false, {}, m_twin.checkSize ? siz : -1);
     } catch (const std::exception& e) {
         ShowFailure(e);
         return false;
     }
     pump();
-    if (fetched.bytes == 0) {
-        ReportIf(true, QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"), NoSignal, Prompter::Information, true);
+    if (!fetched.placed) {
+        const QString size = fetched.bytes == 0 ? QStringLiteral("jest 0")
+                                                : IntText(fetched.bytes) + QStringLiteral(" zamiast ") + IntText(siz);
+        ReportIf(true, QStringLiteral("Problem przy pobraniu pliku (wielkość ") + size + QStringLiteral(") !"), NoSignal,
+                 Prompter::Information, true);
         return false;
     }
     Step(progress, 10, QStringLiteral("Koniec pobrania... "));

@@ -11,6 +11,7 @@
 // nothing in the catalogue or on the disk and shows why. On success the symbols text
 // ("firm-system-option", as the parameter file gives them) is returned for the caller's message.
 
+#include "CatalogueOps.h"
 #include "Dataset.h"
 #include "PgConnection.h"
 
@@ -24,6 +25,10 @@ struct TransferTwin {
     QString downloadSizeMask = QStringLiteral("### ### ### Bjt ");
     // After a fetch, "Koniec pobrania... " stays showing (the caller closes the window).
     bool keepWindowAfterDownload = false;
+    // The columns a fetch reads of the file's row.
+    QString rowColumns = FileRowColumns;
+    // A fetch also refuses a body whose length is not the row's siz.
+    bool checkSize = false;
 };
 
 class FileTransfer {

@@ -92,7 +92,7 @@ bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
         return true;
     QCoreApplication::processEvents();
     try {
-        if (FetchFileRow(m_connection, id, path, QDateTime(), IsUpdaterName(name)).bytes == 0) {
+        if (!FetchFileRow(m_connection, id, path, QDateTime(), IsUpdaterName(name)).placed) {
             ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
             return false;
         }
@@ -177,7 +177,7 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
     const QDateTime date = ParseDateTimeText(C);
     QCoreApplication::processEvents();
     try {
-        if (FetchFileRow(m_connection, rec.idx, target, date, IsUpdaterName(rec.naz)).bytes == 0) {
+        if (!FetchFileRow(m_connection, rec.idx, target, date, IsUpdaterName(rec.naz)).placed) {
             ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
             return false;
         }

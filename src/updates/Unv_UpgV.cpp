@@ -1,5 +1,6 @@
 #include "Unv_UpgV.h"
 
+#include "CatalogueOps.h"
 #include "ClickableLabel.h"
 #include "DatasetModel.h"
 #include "DateTimeText.h"
@@ -12,6 +13,7 @@
 #include "QueryFactory.h"
 #include "QueryHelpers.h"
 #include "TextRoutines.h"
+#include "UpgV_Crit.h"
 #include "Unv_DM.h"
 #include "Unv_WaitS.h"
 #include "WidgetLook.h"
@@ -172,6 +174,7 @@ QWidget* TUnvFUpgV::makeGrid()
     // The grid's current row is the table's current row, which the menu's actions address.
     connect(A_DBG1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { DSUpg_->setCurrentRow(current.row()); });
+    connect(A_DBG1, &QTableView::doubleClicked, this, &TUnvFUpgV::A_DBG1CellDblClick);
 
     Gge = Named<QProgressBar>(QStringLiteral("Gge"), this);
     Gge->setFixedHeight(5);
@@ -241,8 +244,7 @@ void TUnvFUpgV::makeMenu()
     N6 = separator("N6");
     ZmiedateLokalnegoplikunadzisiejsz1 = item("ZmiedateLokalnegoplikunadzisiejsz1", QStringLiteral("Zmień Datę Fa i Lokalną na Now"));
 
-    // The critical-update mark comes with its details window: shown, not usable.
-    OznaczjakoAktualizacjkonieczn1->setEnabled(false);
+    connect(OznaczjakoAktualizacjkonieczn1, &QAction::triggered, this, &TUnvFUpgV::OznaczjakoAktualizacjkonieczn1Click);
     connect(PrzelijPlikdoKOR51001, &QAction::triggered, this, &TUnvFUpgV::PrzelijPlikdoKOR51001Click);
     connect(WylijPlikzDydkuLokalnego1, &QAction::triggered, this, &TUnvFUpgV::WylijPlikzDydkuLokalnego1Click);
     connect(AktualizujProgramexe1, &QAction::triggered, this, &TUnvFUpgV::AktualizujProgramexe1Click);
@@ -647,4 +649,41 @@ void TUnvFUpgV::UsupodwietlonyPlikzKor51001Click()
     if (UsunPlik(name, ParameterFile(), true, symbols))
         ShowMsg(QStringLiteral("Usunięto ") + name + QStringLiteral(" z ") + symbols + QStringLiteral(" !"));
     Refresh();
+}
+
+void TUnvFUpgV::RunCritical(TOpZmn opc)
+{
+    RowSet& rows = Upg.Upg_;
+    UpgVFCrit->AkDatTims = DateTimeText(FieldDate(rows, QStringLiteral("crtdat")));
+    UpgVFCrit->AkInfo = FieldStr(rows, QStringLiteral("crtinf"));
+    UpgVFCrit->Run_Modul(opc, DateTimeText(FieldDate(rows, QStringLiteral("lcdat"))));
+}
+
+void TUnvFUpgV::OznaczjakoAktualizacjkonieczn1Click()
+{
+    RowSet& rows = Upg.Upg_;
+    if (!rows.isOpen() || rows.isEmpty())
+        return;
+    const QString name = FieldStr(rows, QStringLiteral("faplk"));
+    if (ReportIf(UpperText(QFileInfo(name).suffix().left(3)) != QLatin1String("EXE"), QStringLiteral(" To nie jest plik \"exe\" !"),
+                 NoSignal, Prompter::Information, true))
+        return;
+    const QString column = DSUpg_->columnField(A_DBG1->currentIndex().column());
+    if (column != QLatin1String("crtdat") && column != QLatin1String("crtinf"))
+        return;
+    const int idx = FieldInt(rows, QStringLiteral("idx"));
+    RunCritical(opzEdit);
+    if (!UpgVFCrit->Akcept
+        || !AskYesNo(QStringLiteral("Zmienić Status Konieczności pliku \"") + name + QStringLiteral(" ?"), NoSignal,
+                     Prompter::Confirmation))
+        return;
+    const QString& stamp = UpgVFCrit->AkDatTims;
+    ExecSql(Upg.QZbf_, CriticalMarkSql(), {stamp.isEmpty() ? QVariant() : QVariant(stamp), UpgVFCrit->AkInfo, idx});
+    Refresh();
+}
+
+void TUnvFUpgV::A_DBG1CellDblClick()
+{
+    if (Upg.Upg_.isOpen() && !Upg.Upg_.isEmpty())
+        RunCritical(opzPgld);
 }

@@ -119,6 +119,8 @@ public:
     void PobierzwidocznyPlikZKOR00001Click();
     void PobierzPliknaDyskLokalny1Click();
     void UsupodwietlonyPlikzKor51001Click();
+    void OznaczjakoAktualizacjkonieczn1Click();
+    void A_DBG1CellDblClick();
 
     // The catalogue connection ZConFa given its parameters, and closed with its queries.
     void SetFaParams();
@@ -152,6 +154,8 @@ private:
     void FetchFile(const QString& path);
     // After a hand-off to the updater: ExitForUpdate, and the window closes.
     void HandedOff();
+    // The current row's critical-update mark handed to the details window, shown in mode opc.
+    void RunCritical(TOpZmn opc);
 
     bool m_refreshing = false;
     bool m_refreshAgain = false;

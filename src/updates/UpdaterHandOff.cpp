@@ -15,6 +15,7 @@
 #include "QueryHelpers.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -87,6 +88,17 @@ QStringList ParameterTokens(const QString& d, const QString& n, const QString& s
             QStringLiteral("ONLYEXE"), CommandLineToken(commandLine, n), modeWord};
 }
 
+bool StartUpdaterProcess(const QString& path, const QStringList& arguments, const QString& d, const QString& line)
+{
+    QString reason;
+    const QStringList environment{QStringLiteral("KOR5100_HANDOFF_PID=") + QString::number(QCoreApplication::applicationPid())};
+    if (!platform().StartDetached(path, arguments, d, environment, &reason)) {
+        ShowMsg(QStringLiteral("Problem z Wykonaniem UPGRADE !\r\n(") + line + QStringLiteral(")") + QStringLiteral("\r\n") + reason);
+        return false;
+    }
+    return true;
+}
+
 bool IsProgramFile(const QString& path) { return !path.isEmpty() && Resolved(path) == Resolved(ProgExe); }
 
 QString SiblingParameterFile(const QString& file)
@@ -128,12 +140,7 @@ bool UpdaterHandOff::StartUpdater(const QString& d, const QString& updater, cons
     }
     QStringList arguments = tokens;
     arguments[4] = arguments.at(4).mid(1, arguments.at(4).size() - 2);
-    QString reason;
-    if (!platform().StartDetached(path, arguments, d, &reason)) {
-        ShowMsg(QStringLiteral("Problem z Wykonaniem UPGRADE !\r\n(") + line + QStringLiteral(")") + QStringLiteral("\r\n") + reason);
-        return false;
-    }
-    return true;
+    return StartUpdaterProcess(path, arguments, d, line);
 }
 
 bool UpdaterHandOff::StartSwapex(const QString& d, const QString& n, bool showConsole, const QString& s)

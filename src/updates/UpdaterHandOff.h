@@ -26,6 +26,10 @@ QString CommandLineToken(const QString& t, const QString& n);
 // "ONLYEXE", CommandLineToken, mode word.
 QStringList ParameterTokens(const QString& d, const QString& n, const QString& s, const QString& commandLine,
                             const QString& modeWord);
+// Starts the updater path in d with arguments, told our process id (KOR5100_HANDOFF_PID) so
+// that it can wait for the program to end; false after "Problem z Wykonaniem UPGRADE !" with the
+// parameter line and the system's reason.
+bool StartUpdaterProcess(const QString& path, const QStringList& arguments, const QString& d, const QString& line);
 // Whether path names the running program file (ProgExe), once ".", ".." and links are resolved
 // in both; letter case counts.
 bool IsProgramFile(const QString& path);

@@ -17,6 +17,13 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
     QLabel::mouseReleaseEvent(event);
 }
 
+void ClickableLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+    QLabel::mouseDoubleClickEvent(event);
+}
+
 ClickableLabel* LinkLabel(const QString& name, const QString& text, const QColor& colour, QWidget* parent)
 {
     auto* l = Named<ClickableLabel>(name, text, parent);

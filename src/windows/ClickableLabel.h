@@ -2,7 +2,8 @@
 
 #include <QLabel>
 
-// A label that acts as a link or a flat button: hand cursor, clicked() on a left-button release.
+// A label that acts as a link or a flat button: hand cursor, clicked() on a left-button release,
+// doubleClicked() on a left-button double click.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
@@ -10,9 +11,11 @@ public:
 
 signals:
     void clicked();
+    void doubleClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 // A link: a ClickableLabel named name, underlined, in colour.

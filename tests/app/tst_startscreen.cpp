@@ -1,5 +1,6 @@
 #include "ClickableLabel.h"
 #include "DhExch.h"
+#include "Sys_Main.h"
 #include "Sys_Strt.h"
 #include "TestSeams.h"
 #include "UpdaterHandOff.h"
@@ -173,6 +174,36 @@ private slots:
                 QCOMPARE(seams->prompter.texts(), QStringList{MainFileQuestion});
         }
         verifyConsoleReached();
+    }
+
+    // "--quick": the same password, then the quick installer in place of the start screen.
+    void quickInstallerAfterThePassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("right password") << QStringLiteral("demo5100") << false;
+        QTest::newRow("wrong password") << QStringLiteral("demo") << true;
+    }
+
+    void quickInstallerAfterThePassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        bool quickShown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() == SysFMain) {
+                quickShown = true;
+                SysFMain->reject();
+            }
+        });
+        closer.start(10);
+        answerDialog(typed, Qt::Key_End);
+        SysFStrt->RunQuickInstaller();
+        QVERIFY(dialogShown);
+        QCOMPARE(quickShown, !refused);
+        QCOMPARE(seams->prompter.texts(), refused ? QStringList{QStringLiteral("Niewłaściwa autoryzacja !")} : QStringList());
+        QCOMPARE(seams->platform.halts, refused ? QList<int>{0} : QList<int>());
     }
 
     void exitEndsTheProgram()

@@ -252,6 +252,8 @@ private slots:
             QCOMPARE(seams->platform.started.first().program, ProgDir + QStringLiteral("Swapex.exe"));
             QCOMPARE(seams->platform.started.first().arguments.value(5), QStringLiteral("NOKOM"));
             QCOMPARE(seams->platform.started.first().workDir, ProgDir);
+            QCOMPARE(seams->platform.started.first().environment,
+                     QStringList{QStringLiteral("KOR5100_HANDOFF_PID=%1").arg(QCoreApplication::applicationPid())});
         }
         QVERIFY(!dm->ZConFa.isOpen());
     }
