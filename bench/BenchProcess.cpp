@@ -1,5 +1,7 @@
 #include "BenchProcess.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,4 +102,37 @@ ChildRun spawnChild(const QStringList& argv, const QString& outFile)
 ChildRun runSelf(const QStringList& args)
 {
     return spawnChild(QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--mode")} + args);
+}
+
+Figure median(const QStringList& args, int runs)
+{
+    QList<double> ms;
+    QList<qint64> kb;
+    Figure f;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun r = runSelf(args);
+        ms << r.opMs;
+        kb << r.peakKb;
+        f.count = r.count;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(kb.begin(), kb.end());
+    f.ms = ms.at(ms.size() / 2);
+    f.peakKb = kb.at(kb.size() / 2);
+    return f;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+QStringList programArguments(int argc, char** argv)
+{
+    QStringList a;
+    for (int i = 1; i < argc; ++i)
+        a << QString::fromLocal8Bit(argv[i]);
+    return a;
+}
+
+int runsOption(const QStringList& args)
+{
+    return args.value(0) == QLatin1String("--runs") ? std::max(1, args.value(1).toInt()) : 5;
 }

@@ -34,3 +34,18 @@ ChildRun runSelf(const QStringList& args);
 
 inline double megabytes(qint64 kb) { return kb / 1024.0; }
 inline double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// The figures of one mode: the medians of its children's operation time and peak memory apart.
+struct Figure {
+    double ms = 0;
+    qint64 peakKb = 0;
+    qint64 count = 0;
+};
+Figure median(const QStringList& args, int runs);
+
+// "met" or "NOT MET", as the benchmarks print a goal.
+const char* verdict(bool met);
+
+// The program's arguments after its name; the count of "--runs N" leading them (default 5).
+QStringList programArguments(int argc, char** argv);
+int runsOption(const QStringList& args);

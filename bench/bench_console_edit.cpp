@@ -293,8 +293,6 @@ struct Samples {
     }
 };
 
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
-
 void row(const char* what, const Figure& ours, const Figure& base, double goal)
 {
     const double r = ratio(ours.ms, base.ms);
@@ -351,12 +349,7 @@ int parent(int runs)
 
 int main(int argc, char** argv)
 {
-    const QStringList args = [&] {
-        QStringList a;
-        for (int i = 1; i < argc; ++i)
-            a << QString::fromLocal8Bit(argv[i]);
-        return a;
-    }();
+    const QStringList args = programArguments(argc, argv);
     if (args.value(0) == QLatin1String("--mode")) {
         const QString mode = args.value(1);
         if (mode.startsWith(QLatin1String("plain-")))
@@ -364,8 +357,5 @@ int main(int argc, char** argv)
         return consoleChild(mode, args.value(2), argc, argv);
     }
     QCoreApplication app(argc, argv);
-    int runs = 5;
-    if (args.value(0) == QLatin1String("--runs"))
-        runs = std::max(1, args.value(1).toInt());
-    return parent(runs);
+    return parent(runsOption(args));
 }

@@ -410,8 +410,6 @@ OptionResult measureOption(StatementCount& count, const Option& option, const QS
             summary(samples[3], filesOk[3]), summary(again, sameFiles(folderOf(modes[0]), option))};
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
-
 int parent(int files, int largeMb, int runs)
 {
     QTemporaryDir tmp;

@@ -180,32 +180,6 @@ int plainChild(const QString& mode, const QString& folder)
     return 0;
 }
 
-struct Figure {
-    double ms = 0;
-    qint64 peakKb = 0;
-    qint64 count = 0;
-};
-
-Figure median(const QStringList& args, int runs)
-{
-    QList<double> ms;
-    QList<qint64> kb;
-    Figure f;
-    for (int i = 0; i < runs; ++i) {
-        const ChildRun r = runSelf(args);
-        ms << r.opMs;
-        kb << r.peakKb;
-        f.count = r.count;
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(kb.begin(), kb.end());
-    f.ms = ms.at(ms.size() / 2);
-    f.peakKb = kb.at(kb.size() / 2);
-    return f;
-}
-
-const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
-
 int parent(int runs)
 {
     createCatalogueDatabase(BenchDb);
@@ -262,12 +236,7 @@ int parent(int runs)
 
 int main(int argc, char** argv)
 {
-    const QStringList args = [&] {
-        QStringList a;
-        for (int i = 1; i < argc; ++i)
-            a << QString::fromLocal8Bit(argv[i]);
-        return a;
-    }();
+    const QStringList args = programArguments(argc, argv);
     if (args.value(0) == QLatin1String("--mode")) {
         const QString mode = args.value(1);
         if (mode.startsWith(QLatin1String("plain")))
@@ -275,8 +244,5 @@ int main(int argc, char** argv)
         return verifyChild(mode, args.value(2), argc, argv);
     }
     QCoreApplication app(argc, argv);
-    int runs = 5;
-    if (args.value(0) == QLatin1String("--runs"))
-        runs = std::max(1, args.value(1).toInt());
-    return parent(runs);
+    return parent(runsOption(args));
 }
