@@ -77,12 +77,12 @@ bool ReadDateTimeParts(QStringView text, QDate& date, QTime& time)
     return date.isValid() && time.isValid();
 }
 
-QDateTime ParseDateTimeText(const QString& text, Qt::TimeSpec spec)
+QDateTime ParseDateTimeText(const QString& text, Qt::TimeSpec clock)
 {
     QDate date;
     QTime time;
     if (!ReadDateTimeParts(QStringView(text).trimmed(), date, time))
         return {};
-    const QDateTime dt(date, time, spec);
+    const QDateTime dt(date, time, clock);
     return dt.isValid() ? dt : QDateTime();
 }
