@@ -1,12 +1,11 @@
 #pragma once
 
-// The installation console against a fresh catalogue database: the data module on it, the test
-// seams, a scratch folder as the program directory, and the console itself.
+// The installation console against a fresh catalogue database (CatalogueTest), a scratch folder
+// as the program directory, and the console itself.
 
+#include "CatalogueTest.h"
 #include "DhExch.h"
-#include "PgFixture.h"
 #include "Sys_PPlk.h"
-#include "TestSeams.h"
 #include "Unv_DM.h"
 
 #include <QTemporaryDir>
@@ -15,39 +14,15 @@
 
 #include <memory>
 
-class ConsoleFixture {
+class ConsoleFixture : public CatalogueTest {
 public:
-    std::unique_ptr<PgFixture> pg;
-    std::unique_ptr<TestSeams> seams;
-    std::unique_ptr<TUnvFDM> dm;
     std::unique_ptr<TSysFPPlk> console;
     std::unique_ptr<QTemporaryDir> scratch;
-
-    // Creates the database with the catalogue schema; false with the cause in error.
-    bool start(const QString& testName, QString& error)
-    {
-        pg = std::make_unique<PgFixture>(testName);
-        if (!pg->isReady()) {
-            error = pg->error();
-            return false;
-        }
-        if (!pg->execFile(QFINDTESTDATA("../../sql/catalogue.sql"), &error))
-            return false;
-        // Every built-in key emptied: libpq's environment and the fixture's database apply.
-        qputenv("KOR5100_CATALOGUE",
-                (QStringLiteral("host='' port='' user='' password='' ") + pg->connectionString()).toUtf8());
-        seams = std::make_unique<TestSeams>();
-        dm = std::make_unique<TUnvFDM>();
-        return true;
-    }
 
     void stop()
     {
         console.reset();
-        dm.reset();
-        seams.reset();
-        pg.reset();
-        qunsetenv("KOR5100_CATALOGUE");
+        CatalogueTest::stop();
     }
 
     // A fresh program directory, empty tables, no messages, and a new console.
@@ -69,12 +44,6 @@ public:
     }
 
     QString at(const QString& rel) const { return scratch->filePath(rel); }
-
-    void sql(const QString& statement) const
-    {
-        QString error;
-        QVERIFY2(pg->exec(statement, &error), qPrintable(error + QStringLiteral("\n") + statement));
-    }
 
     // Adds an option; returns its id.
     int addOption(const QString& firm, const QString& syst, const QString& opcja, const QString& more = {},

@@ -2,13 +2,12 @@
 // stored), the monitor's item that stores it on a real catalogue and the grid's double click that
 // shows a row's own mark.
 
+#include "CatalogueTest.h"
 #include "../windows/ModalDriver.h"
 
 #include "DatasetModel.h"
 #include "DhExch.h"
-#include "PgFixture.h"
 #include "ScratchFiles.h"
-#include "TestSeams.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
 #include "Unv_UpgV.h"
@@ -31,23 +30,14 @@ const bool ZoneOffUtc = qputenv("TZ", "Europe/Warsaw");
 
 }
 
-class TestCritical : public QObject {
+class TestCritical : public QObject, CatalogueTest {
     Q_OBJECT
 
-    std::unique_ptr<PgFixture> pg;
-    std::unique_ptr<TestSeams> seams;
-    std::unique_ptr<TUnvFDM> dm;
     std::unique_ptr<TUnvFWaitS> wait;
     std::unique_ptr<TUpgVFCrit> crit;
     std::unique_ptr<TUnvFUpgV> monitor;
     std::unique_ptr<QTemporaryDir> scratch;
     int option = 0;
-
-    void sql(const QString& statement)
-    {
-        QString error;
-        QVERIFY2(pg->exec(statement, &error), qPrintable(error + QStringLiteral("\n") + statement));
-    }
 
     int addFile(const QString& naz, const QString& crtdat = QStringLiteral("NULL"), const QString& crtinf = QStringLiteral("NULL"))
     {
@@ -105,13 +95,8 @@ class TestCritical : public QObject {
 private slots:
     void initTestCase()
     {
-        pg = std::make_unique<PgFixture>(QStringLiteral("tst_critical"));
-        QVERIFY2(pg->isReady(), qPrintable(pg->error()));
         QString error;
-        QVERIFY2(pg->execFile(QFINDTESTDATA("../../sql/catalogue.sql"), &error), qPrintable(error));
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + pg->connectionString()).toUtf8());
-        seams = std::make_unique<TestSeams>();
-        dm = std::make_unique<TUnvFDM>();
+        QVERIFY2(start(QStringLiteral("tst_critical"), error), qPrintable(error));
         wait = std::make_unique<TUnvFWaitS>();
         UnvFWaitS = wait.get();
     }
@@ -124,9 +109,7 @@ private slots:
         crit.reset();
         UnvFWaitS = nullptr;
         wait.reset();
-        dm.reset();
-        seams.reset();
-        pg.reset();
+        stop();
     }
 
     void init()

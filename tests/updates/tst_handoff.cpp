@@ -2,13 +2,12 @@
 // records its arguments and folder, the command file's bytes, the refusals, and the monitor's
 // modes that update the program or one of its files without the window.
 
+#include "CatalogueTest.h"
 #include "DateTimeText.h"
 #include "DhExch.h"
 #include "FileDates.h"
 #include "FileRoutines.h"
-#include "PgFixture.h"
 #include "ScratchFiles.h"
-#include "TestSeams.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
 #include "Unv_UpgV.h"
@@ -40,21 +39,12 @@ void putFile(const QString& path, const QByteArray& bytes, const QString& date)
 
 }
 
-class TestHandOff : public QObject {
+class TestHandOff : public QObject, CatalogueTest {
     Q_OBJECT
 
-    std::unique_ptr<PgFixture> pg;
-    std::unique_ptr<TestSeams> seams;
-    std::unique_ptr<TUnvFDM> dm;
     std::unique_ptr<TUnvFUpgV> monitor;
     std::unique_ptr<QTemporaryDir> scratch;
     int option = 0;
-
-    void sql(const QString& statement)
-    {
-        QString error;
-        QVERIFY2(pg->exec(statement, &error), qPrintable(error + QStringLiteral("\n") + statement));
-    }
 
     void addFile(const QString& naz, const QString& data, const QByteArray& body)
     {
@@ -90,13 +80,8 @@ class TestHandOff : public QObject {
 private slots:
     void initTestCase()
     {
-        pg = std::make_unique<PgFixture>(QStringLiteral("tst_handoff"));
-        QVERIFY2(pg->isReady(), qPrintable(pg->error()));
         QString error;
-        QVERIFY2(pg->execFile(QFINDTESTDATA("../../sql/catalogue.sql"), &error), qPrintable(error));
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + pg->connectionString()).toUtf8());
-        seams = std::make_unique<TestSeams>();
-        dm = std::make_unique<TUnvFDM>();
+        QVERIFY2(start(QStringLiteral("tst_handoff"), error), qPrintable(error));
         monitor = std::make_unique<TUnvFUpgV>();
         UnvFUpgV = monitor.get();
     }
@@ -105,9 +90,7 @@ private slots:
     {
         UnvFUpgV = nullptr;
         monitor.reset();
-        dm.reset();
-        seams.reset();
-        pg.reset();
+        stop();
     }
 
     void init()

@@ -2,15 +2,14 @@
 // second after it is asked (once, one at a time), the marks as colours, the support files it
 // needs, the actions on rows, and the console's link to it.
 
+#include "CatalogueTest.h"
 #include "ClickableLabel.h"
 #include "DateTimeText.h"
 #include "DatasetModel.h"
 #include "DhExch.h"
 #include "FileDates.h"
-#include "PgFixture.h"
 #include "ScratchFiles.h"
 #include "Sys_PPlk.h"
-#include "TestSeams.h"
 #include "TextRoutines.h"
 #include "UpdaterHandOff.h"
 #include "Unv_DM.h"
@@ -49,23 +48,14 @@ QString localDate(const QString& path) { return DateTimeText(QFileInfo(path).las
 
 }
 
-class TestMonitor : public QObject {
+class TestMonitor : public QObject, CatalogueTest {
     Q_OBJECT
 
-    std::unique_ptr<PgFixture> pg;
-    std::unique_ptr<TestSeams> seams;
-    std::unique_ptr<TUnvFDM> dm;
     std::unique_ptr<TUnvFWaitS> wait;
     std::unique_ptr<TUnvFUpgV> monitor;
     std::unique_ptr<QTemporaryDir> scratch;
     int option = 0;
     int fills = 0;
-
-    void sql(const QString& statement)
-    {
-        QString error;
-        QVERIFY2(pg->exec(statement, &error), qPrintable(error + QStringLiteral("\n") + statement));
-    }
 
     int addFile(const QString& naz, const QString& data, int siz, bool noupg = false)
     {
@@ -118,13 +108,8 @@ class TestMonitor : public QObject {
 private slots:
     void initTestCase()
     {
-        pg = std::make_unique<PgFixture>(QStringLiteral("tst_monitor"));
-        QVERIFY2(pg->isReady(), qPrintable(pg->error()));
         QString error;
-        QVERIFY2(pg->execFile(QFINDTESTDATA("../../sql/catalogue.sql"), &error), qPrintable(error));
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + pg->connectionString()).toUtf8());
-        seams = std::make_unique<TestSeams>();
-        dm = std::make_unique<TUnvFDM>();
+        QVERIFY2(start(QStringLiteral("tst_monitor"), error), qPrintable(error));
         wait = std::make_unique<TUnvFWaitS>();
         UnvFWaitS = wait.get();
     }
@@ -134,10 +119,7 @@ private slots:
         monitor.reset();
         UnvFWaitS = nullptr;
         wait.reset();
-        dm.reset();
-        seams.reset();
-        pg.reset();
-        qunsetenv("KOR5100_CATALOGUE");
+        stop();
     }
 
     // An option of the program with its files beside a program folder holding the store, the

@@ -2,14 +2,13 @@
 // directory: the release check and its messages, the parameter files it reads or writes, the hand-
 // off to a stand-in updater (fetched when missing), and the two transfers of the program file.
 
+#include "CatalogueTest.h"
 #include "DateTimeText.h"
 #include "DhExch.h"
 #include "FileDates.h"
 #include "FtpFixture.h"
-#include "PgFixture.h"
 #include "ScratchFiles.h"
 #include "StagedFile.h"
-#include "TestSeams.h"
 #include "TextRoutines.h"
 #include "Unv_AUpg.h"
 #include "Unv_DM.h"
@@ -40,22 +39,13 @@ void putFile(const QString& path, const QByteArray& bytes, const QString& date)
 
 }
 
-class TestSelfUpgrade : public QObject {
+class TestSelfUpgrade : public QObject, CatalogueTest {
     Q_OBJECT
 
-    std::unique_ptr<PgFixture> pg;
-    std::unique_ptr<TestSeams> seams;
-    std::unique_ptr<TUnvFDM> dm;
     std::unique_ptr<TUnvFAUpg> upgrade;
     std::unique_ptr<QTemporaryDir> scratch;
     QString startDir;
     int option = 0;
-
-    void sql(const QString& statement)
-    {
-        QString error;
-        QVERIFY2(pg->exec(statement, &error), qPrintable(error + QStringLiteral("\n") + statement));
-    }
 
     int addFile(const QString& naz, const QString& data, const QByteArray& body, int siz = -1)
     {
@@ -99,13 +89,8 @@ class TestSelfUpgrade : public QObject {
 private slots:
     void initTestCase()
     {
-        pg = std::make_unique<PgFixture>(QStringLiteral("tst_selfupgrade"));
-        QVERIFY2(pg->isReady(), qPrintable(pg->error()));
         QString error;
-        QVERIFY2(pg->execFile(QFINDTESTDATA("../../sql/catalogue.sql"), &error), qPrintable(error));
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + pg->connectionString()).toUtf8());
-        seams = std::make_unique<TestSeams>();
-        dm = std::make_unique<TUnvFDM>();
+        QVERIFY2(start(QStringLiteral("tst_selfupgrade"), error), qPrintable(error));
         startDir = QDir::currentPath();
     }
 
@@ -113,9 +98,7 @@ private slots:
     {
         QDir::setCurrent(startDir);
         upgrade.reset();
-        dm.reset();
-        seams.reset();
-        pg.reset();
+        stop();
     }
 
     void init()

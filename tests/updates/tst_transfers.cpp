@@ -2,17 +2,16 @@
 // in one transaction (also when its program is killed half-way), the fetch that keeps the old file
 // under a numbered name, the support files of the definitions set and the lookups by pattern.
 
+#include "CatalogueTest.h"
 #include "CatalogueOps.h"
 #include "DateTimeText.h"
 #include "DhExch.h"
 #include "FileDates.h"
 #include "FileRowUpload.h"
 #include "FileTransfer.h"
-#include "PgFixture.h"
 #include "ScratchFiles.h"
 #include "StagedFile.h"
 #include "SupportFiles.h"
-#include "TestSeams.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
 #include "Unv_UpgV.h"
@@ -78,12 +77,9 @@ int uploadChild(const char* file, int option)
 
 }
 
-class TestTransfers : public QObject {
+class TestTransfers : public QObject, CatalogueTest {
     Q_OBJECT
 
-    std::unique_ptr<PgFixture> pg;
-    std::unique_ptr<TestSeams> seams;
-    std::unique_ptr<TUnvFDM> dm;
     std::unique_ptr<Dataset> lookups;
     std::unique_ptr<FileTransfer> transfer;
     std::unique_ptr<SupportFiles> support;
@@ -91,12 +87,6 @@ class TestTransfers : public QObject {
     int option = 0;
     int definitions = 0;
     QString parameters;
-
-    void sql(const QString& statement)
-    {
-        QString error;
-        QVERIFY2(pg->exec(statement, &error), qPrintable(error + QStringLiteral("\n") + statement));
-    }
 
     int addOption(const QString& f, const QString& s, const QString& o)
     {
@@ -135,13 +125,8 @@ class TestTransfers : public QObject {
 private slots:
     void initTestCase()
     {
-        pg = std::make_unique<PgFixture>(QStringLiteral("tst_transfers"));
-        QVERIFY2(pg->isReady(), qPrintable(pg->error()));
         QString error;
-        QVERIFY2(pg->execFile(QFINDTESTDATA("../../sql/catalogue.sql"), &error), qPrintable(error));
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + pg->connectionString()).toUtf8());
-        seams = std::make_unique<TestSeams>();
-        dm = std::make_unique<TUnvFDM>();
+        QVERIFY2(start(QStringLiteral("tst_transfers"), error), qPrintable(error));
         lookups = std::make_unique<Dataset>(&dm->ZConFa, QStringLiteral("QZbf_"));
         transfer = std::make_unique<FileTransfer>(dm->ZConFa, *lookups);
         transfer->Pump = [] {};
@@ -153,9 +138,7 @@ private slots:
         support.reset();
         transfer.reset();
         lookups.reset();
-        dm.reset();
-        seams.reset();
-        pg.reset();
+        stop();
     }
 
     void init()
