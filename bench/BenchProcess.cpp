@@ -136,3 +136,17 @@ int runsOption(const QStringList& args)
 {
     return args.value(0) == QLatin1String("--runs") ? std::max(1, args.value(1).toInt()) : 5;
 }
+
+int sizeMbOption(const QStringList& args, int defaultMb, const char* usage)
+{
+    int sizeMb = defaultMb;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size-mb") && i + 1 < args.size())
+            sizeMb = args[++i].toInt();
+        else
+            die(QLatin1String(usage));
+    }
+    if (sizeMb <= 0)
+        die(QStringLiteral("the size must be positive"));
+    return sizeMb;
+}

@@ -49,3 +49,5 @@ const char* verdict(bool met);
 // The program's arguments after its name; the count of "--runs N" leading them (default 5).
 QStringList programArguments(int argc, char** argv);
 int runsOption(const QStringList& args);
+// The "--size-mb N" of args (the only option; defaultMb without it); usage text and end otherwise.
+int sizeMbOption(const QStringList& args, int defaultMb, const char* usage);

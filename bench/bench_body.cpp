@@ -241,7 +241,7 @@ int parent(int sizeMb, qint64 slice)
                 oursOk ? "identical" : "DIFFERENT", rawOk ? "identical" : "DIFFERENT",
                 static_cast<long long>(hexSize), double(hexSize) / double(size));
     const bool memoryOk = readAbove <= 1.3 * double(size);
-    std::printf("target: read peak above idle <= 1.3 x body: %s (%.2f x)\n", memoryOk ? "met" : "NOT MET",
+    std::printf("target: read peak above idle <= 1.3 x body: %s (%.2f x)\n", verdict(memoryOk),
                 readAbove / double(size));
 
     dropDatabase(BenchDb);

@@ -194,8 +194,8 @@ int parent(int sizeMb)
     std::printf("checks: fetched file %s; sent body %s\n", fetchedOk ? "identical, the old one kept as .001" : "WRONG",
                 sentOk ? "identical" : "WRONG");
     std::printf("targets: fetch <= 1.2 x: %s; send <= 1.3 x: %s; fetch memory <= 16 MB: %s; send memory <= 1.3 x file: %s\n",
-                fetchRatio <= 1.2 ? "met" : "NOT MET", sendRatio <= 1.3 ? "met" : "NOT MET", fetchMb <= 16 ? "met" : "NOT MET",
-                sendMemory <= 1.3 ? "met" : "NOT MET");
+                verdict(fetchRatio <= 1.2), verdict(sendRatio <= 1.3), verdict(fetchMb <= 16),
+                verdict(sendMemory <= 1.3));
     pg.close();
     dropDatabase(BenchDb);
     return fetchedOk && sentOk ? 0 : 1;
@@ -209,14 +209,5 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--mode"))
         return childMode(args.value(1), args.mid(2));
-    int sizeMb = 200;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--size-mb") && i + 1 < args.size())
-            sizeMb = args[++i].toInt();
-        else
-            die(QStringLiteral("usage: bench_selfupgrade [--size-mb N]"));
-    }
-    if (sizeMb <= 0)
-        die(QStringLiteral("the size must be positive"));
-    return parent(sizeMb);
+    return parent(sizeMbOption(args, 200, "usage: bench_selfupgrade [--size-mb N]"));
 }

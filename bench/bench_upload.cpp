@@ -137,8 +137,8 @@ int parent(int sizeMb)
                 memory, double(rawInsert.peakKb - rawIdle.peakKb) * 1024.0 / double(size));
     std::printf("checks: uploaded body %s, libpq body %s\n", oursOk ? "identical, one row" : "WRONG",
                 rawOk ? "identical" : "WRONG");
-    std::printf("targets: time <= 1.1 x: %s; memory above idle <= 0.1 x body: %s\n", timeRatio <= 1.1 ? "met" : "NOT MET",
-                memory <= 0.1 ? "met" : "NOT MET");
+    std::printf("targets: time <= 1.1 x: %s; memory above idle <= 0.1 x body: %s\n", verdict(timeRatio <= 1.1),
+                verdict(memory <= 0.1));
     pg.close();
     dropDatabase(BenchDb);
     return oursOk && rawOk ? 0 : 1;
@@ -152,14 +152,5 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--mode"))
         return childMode(args.value(1), args.mid(2));
-    int sizeMb = 100;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--size-mb") && i + 1 < args.size())
-            sizeMb = args[++i].toInt();
-        else
-            die(QStringLiteral("usage: bench_upload [--size-mb N]"));
-    }
-    if (sizeMb <= 0)
-        die(QStringLiteral("the size must be positive"));
-    return parent(sizeMb);
+    return parent(sizeMbOption(args, 100, "usage: bench_upload [--size-mb N]"));
 }
