@@ -24,6 +24,18 @@ QString withoutExtension(const QString& file)
     return dot > file.lastIndexOf(Sep) ? file.left(dot) : file;
 }
 
+// The first "<file without extension>.001" ... ".999" that names nothing yet; empty when all do.
+QString firstFreeNumberedName(const QString& file)
+{
+    const QString stem = withoutExtension(file);
+    for (int n = 1; n <= 999; ++n) {
+        const QString candidate = stem + QLatin1Char('.') + ZeroPad(n, 3);
+        if (!FileCalls::Lstat(candidate).exists)
+            return candidate;
+    }
+    return {};
+}
+
 // The shared answer of BackupRename and LastNumberedCopy for a missing file.
 QString reportMissing(const QString& file, bool report)
 {
@@ -38,31 +50,24 @@ QString BackupRename(const QString& file, bool report)
 {
     if (!FileCalls::Lstat(file).exists)
         return reportMissing(file, report);
-    const QString stem = withoutExtension(file);
-    for (int n = 1; n <= 999; ++n) {
-        const QString candidate = stem + QLatin1Char('.') + ZeroPad(n, 3);
-        if (FileCalls::Lstat(candidate).exists)
-            continue;
-        // Callers take the result as the saved copy: a name is returned only once the file bears it.
-        return FileCalls::RenameOver(file, candidate).isEmpty() ? candidate : QString();
-    }
-    return {};
+    const QString candidate = firstFreeNumberedName(file);
+    // Callers take the result as the saved copy: a name is returned only once the file bears it.
+    if (candidate.isEmpty() || !FileCalls::RenameOver(file, candidate).isEmpty())
+        return {};
+    return candidate;
 }
 
 QString BackupLink(const QString& file, QString& cause)
 {
-    const QString stem = withoutExtension(file);
-    for (int n = 1; n <= 999; ++n) {
-        const QString candidate = stem + QLatin1Char('.') + ZeroPad(n, 3);
-        if (FileCalls::Lstat(candidate).exists)
-            continue;
-        const QString linkCause = FileCalls::HardLink(file, candidate);
-        if (linkCause.isEmpty() || CopyFileTo(file, candidate, true))
-            return candidate;
-        cause = linkCause;
+    const QString candidate = firstFreeNumberedName(file);
+    if (candidate.isEmpty()) {
+        cause = QStringLiteral("wszystkie nazwy kopii od .001 do .999 są zajęte");
         return {};
     }
-    cause = QStringLiteral("wszystkie nazwy kopii od .001 do .999 są zajęte");
+    const QString linkCause = FileCalls::HardLink(file, candidate);
+    if (linkCause.isEmpty() || CopyFileTo(file, candidate, true))
+        return candidate;
+    cause = linkCause;
     return {};
 }
 
