@@ -1,7 +1,6 @@
 #include "FileRowUpload.h"
 
-#include "CatalogueOps.h"
-#include "DateTimeText.h"
+#include "ConsoleEditSql.h"
 #include "DbError.h"
 #include "FileError.h"
 #include "Transaction.h"
@@ -163,9 +162,7 @@ qint64 UploadFileRow(PgConnection& connection, UploadedFileRow row, const QStrin
     if (copied != 1)
         throw EDatabaseError(connection.errorClassName(), QStringLiteral("The file row was not written"));
 
-    const QueryResult newest = connection.query(MaxDataSql(row.stmsId));
-    const QDateTime mxd = newest.rows.isEmpty() ? QDateTime() : newest.rows.first().value(0).toDateTime();
-    connection.execute(SetVersdSql(row.stmsId, mxd.isValid() ? DateTimeText(mxd) : QString()));
+    connection.execute(ConsoleEditSql::StoreVersd(), {row.stmsId});
     tx.commit();
     return id;
 }
