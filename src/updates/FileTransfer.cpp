@@ -51,6 +51,14 @@ bool Missing(const QString& parameterFile)
 
 }
 
+QString LocalDateText(const QString& path)
+{
+    qint64 size = 0;
+    QDateTime date;
+    GetFileSizeDate(path, size, date);
+    return DateTimeText(date);
+}
+
 FileTransfer::FileTransfer(PgConnection& connection, Dataset& lookups, TransferTwin twin)
     : QZbS_(&connection, QStringLiteral("QZbS_")), m_connection(connection), m_lookups(lookups), m_twin(std::move(twin))
 {
@@ -167,10 +175,7 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     const QDateTime data = FieldDate(QZbS_, QStringLiteral("data"));
     const int siz = FieldInt(QZbS_, QStringLiteral("siz"));
     QZbS_.close();
-    qint64 localSize = 0;
-    QDateTime localDate;
-    GetFileSizeDate(target, localSize, localDate);
-    const QString L = DateTimeText(localDate);
+    const QString L = LocalDateText(target);
     const QString C = DateTimeText(data);
     QString warning;
     if (L > C)

@@ -17,6 +17,10 @@
 
 #include <functional>
 
+// The date-time text of a local file's last write, 1900-01-01 00:00:00 when there is none: the
+// local side of the update subsystem's date checks.
+QString LocalDateText(const QString& path);
+
 // What the two users of the transfers do differently.
 struct TransferTwin {
     // An upload keeps the critical-update mark (crtdat, crtinf) of the row it replaces.

@@ -7,6 +7,7 @@
 #include "FetchFileRow.h"
 #include "FileDates.h"
 #include "FileInstall.h"
+#include "FileTransfer.h"
 #include "MessageRoutines.h"
 #include "Platform.h"
 #include "QueryFactory.h"
@@ -24,15 +25,6 @@ namespace {
 
 // The first 16 characters: a date-time text to the minute.
 QString Minute(const QString& text) { return text.left(16); }
-
-// The date-time text of a file on disk; "1900-01-01" when there is none.
-QString LocalDateText(const QString& path)
-{
-    qint64 size = 0;
-    QDateTime date;
-    GetFileSizeDate(path, size, date);
-    return DateTimeText(date);
-}
 
 // A date-time text without its hour and then without its seconds.
 QString WithoutHourAndSeconds(QString text)

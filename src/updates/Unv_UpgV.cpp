@@ -291,10 +291,7 @@ bool TUnvFUpgV::CheckAktualiz(TBazSQL pTpBaz, const PgConnection* pConx, bool Au
     Upg.TpBaz = pTpBaz;
     if (pConx)
         Upg.ConX = pConx->parameters();
-    qint64 size = 0;
-    QDateTime date;
-    GetFileSizeDate(ProgExe, size, date);
-    return HandOff.CheckNewerFa(ProgExe, DateTimeText(date), Autom) == UpdaterHandOff::Newer::Yes;
+    return HandOff.CheckNewerFa(ProgExe, LocalDateText(ProgExe), Autom) == UpdaterHandOff::Newer::Yes;
 }
 
 void TUnvFUpgV::GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QString& Wzr, TRcPlk& RcP, int& MxR, bool Autom)
