@@ -59,6 +59,12 @@ QString LocalDateText(const QString& path)
     return DateTimeText(date);
 }
 
+QString FileRowByNameSql(const QString& columns, int optionId, const QString& name)
+{
+    return QStringLiteral("Select ") + columns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=") + IntText(optionId)
+           + QStringLiteral(") and (naz=") + Quoted(name) + QStringLiteral(")");
+}
+
 FileTransfer::FileTransfer(PgConnection& connection, Dataset& lookups, TransferTwin twin)
     : QZbS_(&connection, QStringLiteral("QZbS_")), m_connection(connection), m_lookups(lookups), m_twin(std::move(twin))
 {
@@ -161,10 +167,7 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     if (option == 0)
         return false;
     const QString name = TrimSpaces(QFileInfo(target).fileName());
-    if (OpenSql(QZbS_, QStringLiteral("Select ") + m_twin.rowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
-                           + IntText(option) + QStringLiteral(")") + QStringLiteral(" and (naz=") + Quoted(name)
-                           + QStringLiteral(")"))
-        <= 0) {
+    if (OpenSql(QZbS_, FileRowByNameSql(m_twin.rowColumns, option, name)) <= 0) {
         if (LastOpFailed)
             return false;
         Step(progress, 10, QStringLiteral("Brak pliku na FTP... "));

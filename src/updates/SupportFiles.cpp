@@ -72,10 +72,7 @@ bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
     const int set = OptionIdBySymbols(m_lookups, DefinitionsSymbols());
     if (set == 0)
         return false;
-    if (OpenSql(m_lookups, QStringLiteral("Select ") + FileRowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
-                               + IntText(set) + QStringLiteral(") ") + QStringLiteral("and (naz=") + Quoted(name)
-                               + QStringLiteral(")"))
-        <= 0)
+    if (OpenSql(m_lookups, FileRowByNameSql(FileRowColumns, set, name)) <= 0)
         return false;
     const qint64 id = m_lookups.fieldByName(QStringLiteral("id")).asLargeInt();
     const QString catalogue = DateTimeText(FieldDate(m_lookups, QStringLiteral("data")));

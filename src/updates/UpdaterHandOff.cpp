@@ -175,10 +175,7 @@ UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QS
         return Newer::Unknown;
     }
     Dataset& q = m_support.lookups();
-    if (OpenSql(q, QStringLiteral("Select ") + FileRowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
-                       + IntText(option) + QStringLiteral(") ") + QStringLiteral("and (naz=")
-                       + Quoted(TrimSpaces(QFileInfo(path).fileName())) + QStringLiteral(")"))
-        <= 0)
+    if (OpenSql(q, FileRowByNameSql(FileRowColumns, option, TrimSpaces(QFileInfo(path).fileName()))) <= 0)
         return LastOpFailed ? Newer::Unknown : Newer::No;
     const QString catalogue = DateTimeText(FieldDate(q, QStringLiteral("data")));
     return localDate.left(16) < catalogue.left(16) ? Newer::Yes : Newer::No;
