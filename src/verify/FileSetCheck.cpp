@@ -283,7 +283,7 @@ void FileSetCheck::Spr_Pobierz(DbConnection& connection, const QString& kat, con
         InstallFileRow(connection, id, kat, row.plk, row.datf, kat, programFile);
     } catch (const EDatabaseError&) {
         if (connection.query(ConsoleEditSql::PositionOf(), {id}).rows.isEmpty())
-            throw EditRefused(QStringLiteral("Wiersza pliku nie ma już w katalogu (usunięty w innym miejscu)."));
+            throw RowGoneRefusal();
         throw;
     }
 }
