@@ -477,7 +477,7 @@ void TUnvFUpgV::Utworzgalerizdj1Click()
     if (!AskYesNo(QStringLiteral("Zmienić Status pliku na ") + status + QStringLiteral(" ?"), NoSignal,
                   Prompter::Confirmation))
         return;
-    ExecSql(Upg.QZbf_, QStringLiteral("Update env.\"PLKS0000\" Set noupg=") + (noupg ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+    ExecSql(Upg.QZbf_, QStringLiteral("Update env.\"PLKS0000\" Set noupg=") + SqlBool(noupg)
                            + QStringLiteral(" Where id=") + IntText(FieldInt(Upg.Upg_, QStringLiteral("idx"))));
     Refresh();
 }
@@ -535,7 +535,7 @@ void TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click()
     {
         const auto close = qScopeGuard([this] { CloseFa(); });
         SetFaParams();
-        ExecOnConnection(QStringLiteral(" Update env.\"PLKS0000\" Set data=") + Quoted(DateTimeText(now))
+        ExecOnConnection(QStringLiteral(" Update env.\"PLKS0000\" Set data=") + SqlDateTime(now)
                              + QStringLiteral(" Where id=") + IntText(idx),
                          3);
     }
