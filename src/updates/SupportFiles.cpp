@@ -55,6 +55,15 @@ QString FaParameterFile(const QString& wzr, const QString& progDir)
     return {};
 }
 
+QString ProgramFolderFile(const QString& naz)
+{
+    if (IsUnsafeFileName(naz)) {
+        ShowMsg(QStringLiteral("Nazwa pliku ") + naz + QStringLiteral(" wychodzi poza katalog programu: pominięto."));
+        return {};
+    }
+    return ProgDir + naz;
+}
+
 SupportFiles::SupportFiles(PgConnection& zConFa, Dataset& qzbf) : m_connection(zConFa), m_lookups(qzbf) {}
 
 void SupportFiles::SetFaParams() { UnvFDM->SetFaParams(); }
@@ -144,10 +153,9 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
 {
     SetFaParams();
     const auto close = qScopeGuard([this] { CloseFa(); });
-    if (IsUnsafeFileName(rec.naz)) {
-        ShowMsg(QStringLiteral("Nazwa pliku ") + rec.naz + QStringLiteral(" wychodzi poza katalog programu: pominięto."));
+    const QString local = ProgramFolderFile(rec.naz);
+    if (local.isEmpty())
         return false;
-    }
     QString folder = ProgDir;
     if (!IsBlank(subKat)) {
         folder = ProgDir + QStringLiteral("NewExe") + QDir::separator();
@@ -157,7 +165,6 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
         }
     }
     const QString target = folder + rec.naz;
-    const QString local = ProgDir + rec.naz;
     const QString L = LocalDateText(local);
     const QString& C = rec.dat;
     const bool same = WithoutHourAndSeconds(L) == WithoutHourAndSeconds(C) && qint64(rec.siz) == FileSize64(local);
