@@ -55,6 +55,16 @@ bool Authorised()
     return ServiceKeysDown() || UnvFOPas->Run_Modul(0, 0, QString(), InstPassMd5, true);
 }
 
+// A refused password ends the program.
+bool AuthorisedOrHalted()
+{
+    if (Authorised())
+        return true;
+    ShowMsg(QStringLiteral("Niewłaściwa autoryzacja !"));
+    platform().Halt(0);
+    return false;
+}
+
 }
 
 TSysFStrt::TSysFStrt(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
@@ -129,11 +139,8 @@ void TSysFStrt::FormShow()
 
 void TSysFStrt::Pn_DalejClick()
 {
-    if (!Authorised()) {
-        ShowMsg(QStringLiteral("Niewłaściwa autoryzacja !"));
-        platform().Halt(0);
+    if (!AuthorisedOrHalted())
         return;
-    }
     // An error of the console's opening (the DLL server down, say) is told and the screen stays.
     try {
         SysFPPlk->Run_Modul();
@@ -147,11 +154,8 @@ void TSysFStrt::Pn_DalejClick()
 
 void TSysFStrt::RunQuickInstaller()
 {
-    if (!Authorised()) {
-        ShowMsg(QStringLiteral("Niewłaściwa autoryzacja !"));
-        platform().Halt(0);
+    if (!AuthorisedOrHalted())
         return;
-    }
     SysFMain->exec();
 }
 

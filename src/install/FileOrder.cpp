@@ -11,7 +11,7 @@ qint64 positionOf(DbConnection& connection, qint64 id)
 {
     const QueryResult r = connection.query(ConsoleEditSql::PositionOf(), {id});
     if (r.rows.isEmpty() || !r.rows.first().value(0).isValid())
-        throw EditRefused(QStringLiteral("Wiersza pliku nie ma już w katalogu (usunięty w innym miejscu)."));
+        throw RowGoneRefusal();
     return r.rows.first().value(0).toLongLong();
 }
 

@@ -24,6 +24,19 @@ namespace {
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
+EditRefused OptionGoneRefusal()
+{
+    return EditRefused(QStringLiteral("Opcji programu nie ma już w katalogu (usunięta w innym miejscu)."));
+}
+
+EditRefused DirectoryRowRefusal() { return EditRefused(QStringLiteral("Wskazany wiersz opisuje katalog, nie plik.")); }
+
+EditRefused UnsafeNameRefusal(const QString& name)
+{
+    return EditRefused(QStringLiteral("Odrzucono nazwę pliku \"") + name
+                       + QStringLiteral("\": nazwa pliku nie może zawierać katalogu ani \"..\""));
+}
+
 void checkWidth(const QString& text, int width, const QString& what)
 {
     if (text.size() > width)
@@ -35,14 +48,14 @@ int lockOptionOfRow(DbConnection& connection, qint64 rowId)
 {
     const QueryResult r = connection.query(ConsoleEditSql::LockOptionOfRow(), {rowId});
     if (r.rows.isEmpty())
-        throw EditRefused(QStringLiteral("Wiersza pliku nie ma już w katalogu (usunięty w innym miejscu)."));
+        throw RowGoneRefusal();
     return r.rows.first().value(0).toInt();
 }
 
 void lockOption(DbConnection& connection, int optionId)
 {
     if (connection.query(ConsoleEditSql::LockOption(), {optionId}).rows.isEmpty())
-        throw EditRefused(QStringLiteral("Opcji programu nie ma już w katalogu (usunięta w innym miejscu)."));
+        throw OptionGoneRefusal();
 }
 
 QString storeVersd(DbConnection& connection, int optionId)
@@ -62,6 +75,11 @@ bool leads(const QString& folder, const QString& path)
     return next == QLatin1Char('/') || next == QLatin1Char('\\');
 }
 
+}
+
+EditRefused RowGoneRefusal()
+{
+    return EditRefused(QStringLiteral("Wiersza pliku nie ma już w katalogu (usunięty w innym miejscu)."));
 }
 
 QString NoDefinitionsSetText()
@@ -104,7 +122,7 @@ AddedRow AddFileRow(DbConnection& connection, int optionId, const SourceFile& so
            source.bytes.isNull() ? QByteArray("") : source.bytes}},
          {ConsoleEditSql::StoreVersd(), {optionId}}});
     if (r.first().rows.isEmpty())
-        throw EditRefused(QStringLiteral("Opcji programu nie ma już w katalogu (usunięta w innym miejscu)."));
+        throw OptionGoneRefusal();
     return {r.first().rows.first(), r.last().rows.isEmpty() ? QString() : r.last().rows.first().value(0).toString()};
 }
 
@@ -124,17 +142,16 @@ qint64 FetchToFolder(DbConnection& connection, qint64 rowId, const QString& naz,
                      const QString& folder)
 {
     if (IsDirectoryRow(naz))
-        throw EditRefused(QStringLiteral("Wskazany wiersz opisuje katalog, nie plik."));
+        throw DirectoryRowRefusal();
     if (IsUnsafeFileName(naz))
-        throw EditRefused(QStringLiteral("Odrzucono nazwę pliku \"") + naz
-                          + QStringLiteral("\": nazwa pliku nie może zawierać katalogu ani \"..\""));
+        throw UnsafeNameRefusal(naz);
     return FetchFileRow(connection, rowId, WithBackslash(folder) + naz, data, false).bytes;
 }
 
 void RefreshFileDate(DbConnection& connection, qint64 rowId, const QString& katsrc, const QString& naz)
 {
     if (IsDirectoryRow(naz))
-        throw EditRefused(QStringLiteral("Wskazany wiersz opisuje katalog, nie plik."));
+        throw DirectoryRowRefusal();
     const QString path = LocalPath(WithBackslash(katsrc) + naz);
     const QDateTime date = ParseDateTimeText(FileDateText(path));
     Transaction tx(connection);
@@ -150,8 +167,7 @@ AddedRow AddParameterFile(DbConnection& connection, int optionId, const QString&
         throw EditRefused(QStringLiteral("Wskazany plik nie jest aplikacją !"));
     const QString name = ParameterFileName(TrimSpaces(naz));
     if (IsUnsafeFileName(name))
-        throw EditRefused(QStringLiteral("Odrzucono nazwę pliku \"") + name
-                          + QStringLiteral("\": nazwa pliku nie może zawierać katalogu ani \"..\""));
+        throw UnsafeNameRefusal(name);
     QTemporaryDir scratch(TempDir + QStringLiteral("Kor5100-src-XXXXXX"));
     if (!scratch.isValid())
         throw FileError(native(scratch.path()), scratch.errorString());

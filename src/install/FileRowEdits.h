@@ -24,6 +24,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// The refusal of a change to a file row that was deleted elsewhere meanwhile.
+EditRefused RowGoneRefusal();
+
 // A source file read whole before any row changes.
 struct SourceFile {
     QString naz;    // its name

@@ -51,6 +51,20 @@ bool Missing(const QString& parameterFile)
 
 }
 
+QString LocalDateText(const QString& path)
+{
+    qint64 size = 0;
+    QDateTime date;
+    GetFileSizeDate(path, size, date);
+    return DateTimeText(date);
+}
+
+QString FileRowByNameSql(const QString& columns, int optionId, const QString& name)
+{
+    return QStringLiteral("Select ") + columns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=") + IntText(optionId)
+           + QStringLiteral(") and (naz=") + Quoted(name) + QStringLiteral(")");
+}
+
 FileTransfer::FileTransfer(PgConnection& connection, Dataset& lookups, TransferTwin twin)
     : QZbS_(&connection, QStringLiteral("QZbS_")), m_connection(connection), m_lookups(lookups), m_twin(std::move(twin))
 {
@@ -153,10 +167,7 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     if (option == 0)
         return false;
     const QString name = TrimSpaces(QFileInfo(target).fileName());
-    if (OpenSql(QZbS_, QStringLiteral("Select ") + m_twin.rowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
-                           + IntText(option) + QStringLiteral(")") + QStringLiteral(" and (naz=") + Quoted(name)
-                           + QStringLiteral(")"))
-        <= 0) {
+    if (OpenSql(QZbS_, FileRowByNameSql(m_twin.rowColumns, option, name)) <= 0) {
         if (LastOpFailed)
             return false;
         Step(progress, 10, QStringLiteral("Brak pliku na FTP... "));
@@ -167,10 +178,7 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     const QDateTime data = FieldDate(QZbS_, QStringLiteral("data"));
     const int siz = FieldInt(QZbS_, QStringLiteral("siz"));
     QZbS_.close();
-    qint64 localSize = 0;
-    QDateTime localDate;
-    GetFileSizeDate(target, localSize, localDate);
-    const QString L = DateTimeText(localDate);
+    const QString L = LocalDateText(target);
     const QString C = DateTimeText(data);
     QString warning;
     if (L > C)

@@ -17,6 +17,14 @@
 
 #include <functional>
 
+// The date-time text of a local file's last write, 1900-01-01 00:00:00 when there is none: the
+// local side of the update subsystem's date checks.
+QString LocalDateText(const QString& path);
+
+// The option's rows of one file name: "Select <columns> From env."PLKS0000"  Where (stms_id=<id>)
+// and (naz='<name>')".
+QString FileRowByNameSql(const QString& columns, int optionId, const QString& name);
+
 // What the two users of the transfers do differently.
 struct TransferTwin {
     // An upload keeps the critical-update mark (crtdat, crtinf) of the row it replaces.

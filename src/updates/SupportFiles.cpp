@@ -7,6 +7,7 @@
 #include "FetchFileRow.h"
 #include "FileDates.h"
 #include "FileInstall.h"
+#include "FileTransfer.h"
 #include "MessageRoutines.h"
 #include "Platform.h"
 #include "QueryFactory.h"
@@ -24,15 +25,6 @@ namespace {
 
 // The first 16 characters: a date-time text to the minute.
 QString Minute(const QString& text) { return text.left(16); }
-
-// The date-time text of a file on disk; "1900-01-01" when there is none.
-QString LocalDateText(const QString& path)
-{
-    qint64 size = 0;
-    QDateTime date;
-    GetFileSizeDate(path, size, date);
-    return DateTimeText(date);
-}
 
 // A date-time text without its hour and then without its seconds.
 QString WithoutHourAndSeconds(QString text)
@@ -63,6 +55,15 @@ QString FaParameterFile(const QString& wzr, const QString& progDir)
     return {};
 }
 
+QString ProgramFolderFile(const QString& naz)
+{
+    if (IsUnsafeFileName(naz)) {
+        ShowMsg(QStringLiteral("Nazwa pliku ") + naz + QStringLiteral(" wychodzi poza katalog programu: pominięto."));
+        return {};
+    }
+    return ProgDir + naz;
+}
+
 SupportFiles::SupportFiles(PgConnection& zConFa, Dataset& qzbf) : m_connection(zConFa), m_lookups(qzbf) {}
 
 void SupportFiles::SetFaParams() { UnvFDM->SetFaParams(); }
@@ -80,10 +81,7 @@ bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
     const int set = OptionIdBySymbols(m_lookups, DefinitionsSymbols());
     if (set == 0)
         return false;
-    if (OpenSql(m_lookups, QStringLiteral("Select ") + FileRowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
-                               + IntText(set) + QStringLiteral(") ") + QStringLiteral("and (naz=") + Quoted(name)
-                               + QStringLiteral(")"))
-        <= 0)
+    if (OpenSql(m_lookups, FileRowByNameSql(FileRowColumns, set, name)) <= 0)
         return false;
     const qint64 id = m_lookups.fieldByName(QStringLiteral("id")).asLargeInt();
     const QString catalogue = DateTimeText(FieldDate(m_lookups, QStringLiteral("data")));
@@ -155,10 +153,9 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
 {
     SetFaParams();
     const auto close = qScopeGuard([this] { CloseFa(); });
-    if (IsUnsafeFileName(rec.naz)) {
-        ShowMsg(QStringLiteral("Nazwa pliku ") + rec.naz + QStringLiteral(" wychodzi poza katalog programu: pominięto."));
+    const QString local = ProgramFolderFile(rec.naz);
+    if (local.isEmpty())
         return false;
-    }
     QString folder = ProgDir;
     if (!IsBlank(subKat)) {
         folder = ProgDir + QStringLiteral("NewExe") + QDir::separator();
@@ -168,7 +165,6 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
         }
     }
     const QString target = folder + rec.naz;
-    const QString local = ProgDir + rec.naz;
     const QString L = LocalDateText(local);
     const QString& C = rec.dat;
     const bool same = WithoutHourAndSeconds(L) == WithoutHourAndSeconds(C) && qint64(rec.siz) == FileSize64(local);

@@ -22,6 +22,10 @@ struct TFaPRec {
 };
 using TRcPlk = std::array<TFaPRec, 99>;
 
+// The program folder's path of a file the catalogue names, or empty (with a message) when the
+// name is no plain name inside the folder.
+QString ProgramFolderFile(const QString& naz);
+
 class SupportFiles {
 public:
     // zConFa: the catalogue connection; qzbf: the query for lookups (the monitor's QZbf_).

@@ -5,7 +5,6 @@
 #include "DatasetModel.h"
 #include "DateTimeText.h"
 #include "FileDates.h"
-#include "FileInstall.h"
 #include "MessageRoutines.h"
 #include "NamedWidget.h"
 #include "Platform.h"
@@ -291,10 +290,7 @@ bool TUnvFUpgV::CheckAktualiz(TBazSQL pTpBaz, const PgConnection* pConx, bool Au
     Upg.TpBaz = pTpBaz;
     if (pConx)
         Upg.ConX = pConx->parameters();
-    qint64 size = 0;
-    QDateTime date;
-    GetFileSizeDate(ProgExe, size, date);
-    return HandOff.CheckNewerFa(ProgExe, DateTimeText(date), Autom) == UpdaterHandOff::Newer::Yes;
+    return HandOff.CheckNewerFa(ProgExe, LocalDateText(ProgExe), Autom) == UpdaterHandOff::Newer::Yes;
 }
 
 void TUnvFUpgV::GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QString& Wzr, TRcPlk& RcP, int& MxR, bool Autom)
@@ -462,15 +458,6 @@ void TUnvFUpgV::CloseFa()
 
 // ---- menu actions
 
-QString TUnvFUpgV::LocalPathOfRow(const QString& name) const
-{
-    if (IsUnsafeFileName(name)) {
-        ShowMsg(QStringLiteral("Nazwa pliku ") + name + QStringLiteral(" wychodzi poza katalog programu: pominięto."));
-        return {};
-    }
-    return ProgDir + name;
-}
-
 void TUnvFUpgV::Utworzgalerizdj1Click()
 {
     if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
@@ -480,7 +467,7 @@ void TUnvFUpgV::Utworzgalerizdj1Click()
     if (!AskYesNo(QStringLiteral("Zmienić Status pliku na ") + status + QStringLiteral(" ?"), NoSignal,
                   Prompter::Confirmation))
         return;
-    ExecSql(Upg.QZbf_, QStringLiteral("Update env.\"PLKS0000\" Set noupg=") + (noupg ? QStringLiteral("TRUE") : QStringLiteral("FALSE"))
+    ExecSql(Upg.QZbf_, QStringLiteral("Update env.\"PLKS0000\" Set noupg=") + SqlBool(noupg)
                            + QStringLiteral(" Where id=") + IntText(FieldInt(Upg.Upg_, QStringLiteral("idx"))));
     Refresh();
 }
@@ -503,7 +490,7 @@ void TUnvFUpgV::AktualizujLokalneDaty1Click()
                 || DateTimeText(FieldDate(rows, QStringLiteral("lcdat"))) <= DateTimeText(fadat)
                 || FieldInt(rows, QStringLiteral("lcsiz")) != FieldInt(rows, QStringLiteral("fasiz")))
                 continue;
-            const QString path = LocalPathOfRow(name);
+            const QString path = ProgramFolderFile(name);
             if (!path.isEmpty() && !SetFileDate(path, fadat))
                 ShowMsg(QStringLiteral("Nie można zmienić daty pliku ") + path);
         }
@@ -524,7 +511,7 @@ void TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click()
                  QStringLiteral("Wielkosći plików Lokal-Fa się różnią (CS) !"), NoSignal, Prompter::Information, true)
         && !ServiceKeysDown())
         return;
-    const QString path = LocalPathOfRow(name);
+    const QString path = ProgramFolderFile(name);
     if (path.isEmpty())
         return;
     // One instant for the file and the catalogue, to the whole second both keep.
@@ -538,7 +525,7 @@ void TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click()
     {
         const auto close = qScopeGuard([this] { CloseFa(); });
         SetFaParams();
-        ExecOnConnection(QStringLiteral(" Update env.\"PLKS0000\" Set data=") + Quoted(DateTimeText(now))
+        ExecOnConnection(QStringLiteral(" Update env.\"PLKS0000\" Set data=") + SqlDateTime(now)
                              + QStringLiteral(" Where id=") + IntText(idx),
                          3);
     }
@@ -587,7 +574,7 @@ void TUnvFUpgV::PrzelijPlikdoKOR51001Click()
 {
     if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
         return;
-    const QString file = LocalPathOfRow(FieldStr(Upg.Upg_, QStringLiteral("lcplk")));
+    const QString file = ProgramFolderFile(FieldStr(Upg.Upg_, QStringLiteral("lcplk")));
     if (!file.isEmpty())
         SendFile(file);
 }
@@ -609,7 +596,7 @@ void TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click()
 {
     if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
         return;
-    const QString path = LocalPathOfRow(FieldStr(Upg.Upg_, QStringLiteral("faplk")));
+    const QString path = ProgramFolderFile(FieldStr(Upg.Upg_, QStringLiteral("faplk")));
     if (path.isEmpty())
         return;
     if (IsProgramFile(path)) {
@@ -625,12 +612,10 @@ void TUnvFUpgV::PobierzPliknaDyskLokalny1Click()
 {
     if (!Upg.Upg_.isOpen() || Upg.Upg_.isEmpty())
         return;
-    const QString name = FieldStr(Upg.Upg_, QStringLiteral("faplk"));
-    if (IsUnsafeFileName(name)) {
-        LocalPathOfRow(name);
+    const QString suggested = ProgramFolderFile(FieldStr(Upg.Upg_, QStringLiteral("faplk")));
+    if (suggested.isEmpty())
         return;
-    }
-    const QString path = prompter().SaveFileName(QStringLiteral("Pobierz z Kor5100 na Dysk Lokalny"), ProgDir + name, QString());
+    const QString path = prompter().SaveFileName(QStringLiteral("Pobierz z Kor5100 na Dysk Lokalny"), suggested, QString());
     if (path.isEmpty())
         return;
     if (IsProgramFile(path)) {

@@ -143,9 +143,6 @@ private:
     void makeMenu();
     // The running program's parameter file: its path with the extension ".src".
     QString ParameterFile() const;
-    // The program folder's path of the current row's local file, or empty (with a message) when
-    // the catalogue's name is no plain name inside the folder.
-    QString LocalPathOfRow(const QString& name) const;
     // Menu and boxes usable or not (not during a refresh).
     void setActionsEnabled(bool enabled);
     // Sends file into the option and says so; refreshes in every case.

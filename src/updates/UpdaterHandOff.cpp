@@ -5,7 +5,6 @@
 #include "DhExch.h"
 #include "FailureText.h"
 #include "FileBatch.h"
-#include "FileDates.h"
 #include "FileError.h"
 #include "FileRoutines.h"
 #include "MessageRoutines.h"
@@ -38,15 +37,6 @@ const QString Current = QStringLiteral("Używana wersja Programu jest wersją ak
 
 QString OwnParameterFile() { return ParameterFileName(ProgExe); }
 QString OwnParameterName() { return QFileInfo(OwnParameterFile()).fileName(); }
-
-// The date-time text of a file's last write ("1900-01-01" when there is none).
-QString DateOf(const QString& path)
-{
-    qint64 size = 0;
-    QDateTime date;
-    GetFileSizeDate(path, size, date);
-    return DateTimeText(date);
-}
 
 // A path with ".", ".." and links resolved as far as the path exists.
 QString Resolved(const QString& path)
@@ -185,10 +175,7 @@ UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QS
         return Newer::Unknown;
     }
     Dataset& q = m_support.lookups();
-    if (OpenSql(q, QStringLiteral("Select ") + FileRowColumns + QStringLiteral(" From env.\"PLKS0000\"  Where (stms_id=")
-                       + IntText(option) + QStringLiteral(") ") + QStringLiteral("and (naz=")
-                       + Quoted(TrimSpaces(QFileInfo(path).fileName())) + QStringLiteral(")"))
-        <= 0)
+    if (OpenSql(q, FileRowByNameSql(FileRowColumns, option, TrimSpaces(QFileInfo(path).fileName()))) <= 0)
         return LastOpFailed ? Newer::Unknown : Newer::No;
     const QString catalogue = DateTimeText(FieldDate(q, QStringLiteral("data")));
     return localDate.left(16) < catalogue.left(16) ? Newer::Yes : Newer::No;
@@ -204,7 +191,7 @@ void UpdaterHandOff::Akt_Program(bool autom)
 {
     if (!autom && !AskYesNo(MainFileQuestion, NoSignal, Prompter::Confirmation))
         return;
-    const QString programDate = DateOf(ProgExe);
+    const QString programDate = LocalDateText(ProgExe);
     {
         m_support.SetFaParams();
         const auto close = qScopeGuard([this] { m_support.CloseFa(); });
@@ -228,7 +215,7 @@ void UpdaterHandOff::Akt_Program(bool autom)
 
 void UpdaterHandOff::Akt_PrgPlik(const QString& nFllPlk, bool autom)
 {
-    const QString fileDate = DateOf(nFllPlk);
+    const QString fileDate = LocalDateText(nFllPlk);
     {
         m_support.SetFaParams();
         const auto close = qScopeGuard([this] { m_support.CloseFa(); });

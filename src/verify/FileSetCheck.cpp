@@ -77,18 +77,18 @@ void FileSetCheck::appendTo(MemTable& table, int& id, const Entry& e)
     table.post();
 }
 
-FileSetCheck::Entry FileSetCheck::current()
+FileSetCheck::Entry FileSetCheck::current(MemTable& table)
 {
     Entry e;
-    e.stat = MemFieldStr(MPl_, Stat);
-    e.opst = MemFieldStr(MPl_, QStringLiteral("opst"));
-    e.plk = MemFieldStr(MPl_, Plk);
-    e.katt = MemFieldStr(MPl_, QStringLiteral("katt"));
-    e.kats = MemFieldStr(MPl_, QStringLiteral("kats"));
-    e.datd = MPl_.fieldByName(QStringLiteral("datd")).asDateTime();
-    e.datf = MPl_.fieldByName(QStringLiteral("datf")).asDateTime();
-    e.siz = MPl_.fieldByName(QStringLiteral("siz")).asLargeInt();
-    e.qplk_id = MPl_.fieldByName(QStringLiteral("qplk_id")).value();
+    e.stat = MemFieldStr(table, Stat);
+    e.opst = MemFieldStr(table, QStringLiteral("opst"));
+    e.plk = MemFieldStr(table, Plk);
+    e.katt = MemFieldStr(table, QStringLiteral("katt"));
+    e.kats = MemFieldStr(table, QStringLiteral("kats"));
+    e.datd = table.fieldByName(QStringLiteral("datd")).asDateTime();
+    e.datf = table.fieldByName(QStringLiteral("datf")).asDateTime();
+    e.siz = table.fieldByName(QStringLiteral("siz")).asLargeInt();
+    e.qplk_id = table.fieldByName(QStringLiteral("qplk_id")).value();
     return e;
 }
 
@@ -176,17 +176,8 @@ void FileSetCheck::FGrepFinished()
 {
     // One sort each: rows posted into an ordered table would be sorted again one by one.
     MLc_.setIndexFieldNames(Plk);
-    for (MLc_.first(); !MLc_.eof(); MLc_.next()) {
-        Entry e;
-        e.stat = MemFieldStr(MLc_, Stat);
-        e.opst = MemFieldStr(MLc_, QStringLiteral("opst"));
-        e.plk = MemFieldStr(MLc_, Plk);
-        e.katt = MemFieldStr(MLc_, QStringLiteral("katt"));
-        e.kats = MemFieldStr(MLc_, QStringLiteral("kats"));
-        e.datd = MLc_.fieldByName(QStringLiteral("datd")).asDateTime();
-        e.siz = MLc_.fieldByName(QStringLiteral("siz")).asLargeInt();
-        appendTo(MPl_, m_plId, e);
-    }
+    for (MLc_.first(); !MLc_.eof(); MLc_.next())
+        appendTo(MPl_, m_plId, current(MLc_));
     MPl_.setIndexFieldNames(Stat);
     MPl_.first();
     emit finished();
@@ -237,7 +228,7 @@ SyncResult FileSetCheck::Synchronise(DbConnection& connection, int optionId, con
     QList<Entry> marked;
     for (MPl_.first(); !MPl_.eof(); MPl_.next())
         if (MemFieldBool(MPl_, Zazn))
-            marked.append(current());
+            marked.append(current(MPl_));
     MPl_.first();
     for (const Entry& row : marked) {
         try {
@@ -283,7 +274,7 @@ void FileSetCheck::Spr_Pobierz(DbConnection& connection, const QString& kat, con
         InstallFileRow(connection, id, kat, row.plk, row.datf, kat, programFile);
     } catch (const EDatabaseError&) {
         if (connection.query(ConsoleEditSql::PositionOf(), {id}).rows.isEmpty())
-            throw EditRefused(QStringLiteral("Wiersza pliku nie ma już w katalogu (usunięty w innym miejscu)."));
+            throw RowGoneRefusal();
         throw;
     }
 }

@@ -86,8 +86,8 @@ private:
                   const QString& kattar, qint64 id);
     void FGrepFound(const QList<FoundFile>& files);
     void FGrepFinished();
-    // The current row of MPl_ as values.
-    Entry current();
+    // The current row of table (MPl_ or MLc_) as values.
+    static Entry current(MemTable& table);
     void Spr_Dodaj(DbConnection& connection, int optionId, const Entry& row);
     void Spr_Aktual(DbConnection& connection, const QString& folder, const Entry& row);
     void Spr_Pobierz(DbConnection& connection, const QString& kat, const Entry& row, const QString& programFile);
