@@ -8,6 +8,9 @@
 //                                   goal <= 1.5 x
 //   memory    above an idle process (catalogue connected), beside the baseline's above its own
 //             idle one                goal <= 2 x
+//   both also beside a fairer baseline: the same SELECT and stat() calls with the 7,000 result
+//             rows put into the window's in-memory table (twelve columns) and ordered by status,
+//             the structure the result must have, which the bare baseline leaves out
 //   statements (pg_stat_statements) of the analysis and of a sync of "Całość" on a folder
 //             where every file is "OK": none reading or writing a body, no statement per file.
 //
@@ -17,6 +20,7 @@
 #include "BenchProcess.h"
 #include "StatementCount.h"
 #include "CatalogueOps.h"
+#include "DateTimeText.h"
 #include "Dataset.h"
 #include "DhExch.h"
 #include "FileRoutines.h"
@@ -35,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -131,7 +136,9 @@ int verifyChild(const QString& mode, const QString& folder, int argc, char** arg
     return 0;
 }
 
-qint64 statTree(const QByteArray& dir)
+// Each file under dir to file(folder, name, stat).
+using StatFound = std::function<void(const QByteArray&, const char*, const struct stat&)>;
+qint64 statTree(const QByteArray& dir, const StatFound& file)
 {
     DIR* d = opendir(dir.constData());
     if (!d)
@@ -144,10 +151,27 @@ qint64 statTree(const QByteArray& dir)
         const QByteArray path = dir + '/' + e->d_name;
         if (::lstat(path.constData(), &st) != 0)
             continue;
-        n += S_ISDIR(st.st_mode) ? statTree(path) : 1;
+        if (S_ISDIR(st.st_mode)) {
+            n += statTree(path, file);
+        } else {
+            ++n;
+            if (file)
+                file(dir, e->d_name, st);
+        }
     }
     closedir(d);
     return n;
+}
+
+// One result row, by position, into the in-memory table of the fairer baseline.
+void appendResult(MemTable& table, const QString& stat, const QString& plk, const QString& kats, qint64 secs, qint64 size)
+{
+    const QVariant values[] = {qint64(table.recordCount() + 1), false, stat, plk, PrgToken, kats,
+                               QDateTime::fromSecsSinceEpoch(secs, WorkstationZone()), QVariant(), QString(), size, QVariant()};
+    table.append();
+    for (int i = 0; i < int(std::size(values)); ++i)
+        table.field(i).setValue(values[i]);
+    table.post();
 }
 
 int plainChild(const QString& mode, const QString& folder)
@@ -169,13 +193,30 @@ int plainChild(const QString& mode, const QString& folder)
         die(QString::fromUtf8(PQerrorMessage(c.get())));
     const QByteArray dir = QFile::encodeName(WithBackslash(folder));
     const int naz = PQfnumber(r.get(), "naz");
+    // The fairer baseline: the result rows in the in-memory table the window shows.
+    FileSetCheck table;
+    const bool tabled = mode == QLatin1String("plain-table");
+    if (tabled)
+        table.MPl_.createDataSet();
     qint64 found = 0;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         struct stat st {};
         const QByteArray path = dir + PQgetvalue(r.get(), i, naz);
-        found += ::stat(path.constData(), &st) == 0 ? 1 : 0;
+        const bool there = ::stat(path.constData(), &st) == 0;
+        found += there ? 1 : 0;
+        if (tabled)
+            appendResult(table.MPl_, there ? QStringLiteral("OK") : QStringLiteral("BR"),
+                         QString::fromUtf8(PQgetvalue(r.get(), i, naz)), QString(), there ? st.st_mtim.tv_sec : 0, st.st_size);
     }
-    const qint64 walked = statTree(QFile::encodeName(folder));
+    StatFound file;
+    if (tabled)
+        file = [&](const QByteArray& in, const char* name, const struct stat& st) {
+            appendResult(table.MPl_, QStringLiteral("NW"), QFile::decodeName(name), QFile::decodeName(in), st.st_mtim.tv_sec,
+                         st.st_size);
+        };
+    const qint64 walked = statTree(QFile::encodeName(folder), file);
+    if (tabled)
+        table.MPl_.setIndexFieldNames(QStringLiteral("stat"));
     reportChild(double(timer.nsecsElapsed()) / 1e6, found + walked);
     return 0;
 }
@@ -197,6 +238,7 @@ int parent(int runs)
     const Figure plain = median({QStringLiteral("plain"), folder.path()}, runs);
     const Figure idle = median({QStringLiteral("idle"), folder.path()}, runs);
     const Figure plainIdle = median({QStringLiteral("plain-idle"), folder.path()}, runs);
+    const Figure tabled = median({QStringLiteral("plain-table"), folder.path()}, runs);
 
     const double r = ratio(analysis.ms, plain.ms);
     std::printf("  %-44s %7.1f ms vs %7.1f ms  = %5.2f x (goal <= 1.5 x: %s)\n", "list + analysis to the finished table",
@@ -206,6 +248,11 @@ int parent(int runs)
     const double m = ratio(double(above), double(plainAbove));
     std::printf("  %-44s %7.1f MB vs %7.1f MB  = %5.2f x (goal <= 2 x: %s)\n", "peak memory above idle", megabytes(above),
                 megabytes(plainAbove), m, verdict(m <= 2.0));
+    const qint64 tabledAbove = tabled.peakKb - plainIdle.peakKb;
+    std::printf("  %-44s %7.1f ms vs %7.1f ms  = %5.2f x\n", "  fairer: beside the baseline + result table", analysis.ms,
+                tabled.ms, ratio(analysis.ms, tabled.ms));
+    std::printf("  %-44s %7.1f MB vs %7.1f MB  = %5.2f x\n", "  fairer: memory beside the same", megabytes(above),
+                megabytes(tabledAbove), ratio(double(above), double(tabledAbove)));
 
     count.reset();
     runSelf({QStringLiteral("analysis"), folder.path()});

@@ -13,6 +13,8 @@ The demo holds:
 * an option picture (a small BMP) in ikona;
 * the installer's own option (KRV/INS/K51, program file "Kor5100"), which the update monitor
   compares with the program folder (`--write-files KRV INS K51 <folder>` writes its files there);
+* an option for the file-set check (KRV/SKL/DEM, four files), whose "<prg>" source folder the demo
+  points at a folder that differs from it in every way;
 * the definitions set SRC/DFS/STD with the parameter files of the programs, the comparison
   database "Bz_Ugrd.db3" (an empty SQLite file) and stand-ins for the updaters "Swapex.exe" and
   "SwapexOldV.exe" (small shell scripts that log their call).
@@ -134,6 +136,9 @@ OPTIONS = [
     ("Piekarnia Łódź", "PLD", "Magazyn", "MAG", "Standard", "STD", "MAG",
      "Magazyn Łódź", "'piekarnia'", "Magazyn.exe", True, False,
      "Magazyn piekarni (apostrof w parametrach: 'piekarnia')."),
+    ("Korvet", "KRV", "Sklep", "SKL", "Demo", "DEM", "SKL",
+     "Sklep", "", "Sklep.exe", False, False,
+     "Sklep: jego pliki porównuje z katalogiem obok programu przycisk Sprawdź."),
     ("Korvet", "KRV", "Instalator", "INS", "Kor5100", "K51", "INS",
      "Instalator Kor5100", "", "Kor5100", True, False,
      "Instalator programów: jego własne pliki, porównywane przez Monitor aktualizacji."),
@@ -173,6 +178,12 @@ FILES = {
          "Stawki podatku: 12%, 32%\r\nUlga: 'bez zmian'\r\nŚcieżka: C:\\Kadry\\{rok}\r\n".encode("cp1250"), False),
     ],
     ("KRV", "MAG", "TST"): [],
+    ("KRV", "SKL", "DEM"): [
+        ("Sklep.exe", PRG, "2024-03-11 10:00:00", program_stub("Sklep"), False),
+        ("Sklep.src", PRG, "2024-03-11 10:00:01", parameter_file("KRV", "SKL", "DEM"), False),
+        ("Cennik.dat", PRG, "2024-03-12 09:30:00", pseudo_random("Cennik.dat", 7 * 1024), False),
+        ("Pomoc.txt", PRG, "2024-03-01 08:00:00", "Pomoc programu Sklep.\r\n".encode("cp1250"), False),
+    ],
     ("PLD", "MAG", "STD"): [
         ("Magazyn.exe", PRG, "2024-05-20 16:45:30", program_stub("Magazyn Łódź"), False),
         ("Magazyn.src", PRG, "2024-05-20 16:45:31", parameter_file("PLD", "MAG", "STD"), False),

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,14 +24,9 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 // from files that are no programs.
 constexpr mode_t CreateMode = 0777;
 
-}
-
-EntryInfo Lstat(const QString& path)
+EntryInfo Described(const struct stat& st)
 {
     EntryInfo info;
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
-        return info;
     info.exists = true;
     info.isLink = S_ISLNK(st.st_mode);
     info.isFile = S_ISREG(st.st_mode);
@@ -39,6 +35,41 @@ EntryInfo Lstat(const QString& path)
     info.modifiedSecs = qint64(st.st_mtim.tv_sec);
     info.mode = uint(st.st_mode & 07777);
     return info;
+}
+
+}
+
+EntryInfo Lstat(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return {};
+    return Described(st);
+}
+
+QString ReadFolder(const QString& folder, QList<FolderEntry>& entries)
+{
+    entries.clear();
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return lastCause();
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const QString cause = lastCause();
+        ::close(fd);
+        return cause;
+    }
+    // Each entry described relative to the open folder: no path is looked up again.
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entries.append({QFile::decodeName(e->d_name), Described(st)});
+    }
+    ::closedir(dir);
+    return {};
 }
 
 bool Readable(const QString& path) { return ::access(native(path).constData(), R_OK) == 0; }

@@ -4,6 +4,7 @@
 // cause of the failure (strerror), so that callers can name the path beside it.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace FileCalls {
@@ -20,6 +21,13 @@ struct EntryInfo {
 };
 
 EntryInfo Lstat(const QString& path);
+// The entries of folder ("." and ".." left out) as lstat describes them, in the order the folder
+// gives them; the cause when the folder cannot be read.
+struct FolderEntry {
+    QString name;
+    EntryInfo info;
+};
+QString ReadFolder(const QString& folder, QList<FolderEntry>& entries);
 // Whether this process may open path for reading.
 bool Readable(const QString& path);
 

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -139,8 +140,10 @@ void FileSetCheck::Spr_Plik(const QString& naz, const QDateTime& data, qint64 si
     const FileCalls::EntryInfo info = IsUnsafeFileName(naz) ? FileCalls::EntryInfo{} : FileCalls::Lstat(path);
     if (info.isFile && FileCalls::Readable(path)) {
         e.datd = QDateTime::fromSecsSinceEpoch(info.modifiedSecs, WorkstationZone());
-        const QString d = DateTimeText(e.datd);
-        const QString c = DateTimeText(data);
+        // To the whole second, as the dates are shown, but as seconds since the epoch: no text per
+        // row, and right across the autumn clock change, where the shown texts repeat an hour.
+        const qint64 d = info.modifiedSecs;
+        const qint64 c = data.isValid() ? data.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
         if (d > c) {
             e.stat = QStringLiteral("NL");
             e.opst = QStringLiteral("LOC->FTP");

@@ -1,10 +1,10 @@
 #include "FolderScan.h"
 
 #include "DateTimeText.h"
+#include "FileCalls.h"
 #include "FileRoutines.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QThread>
 
 #include <utility>
@@ -56,22 +56,23 @@ void FolderScan::walk(const QString& folder, bool subDirs, quint64 walkId)
             },
             Qt::QueuedConnection);
     };
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                    subDirs ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     QList<FoundFile> batch;
-    QString path;
-    QString dir; // shared by the files of one folder
-    while (!m_stop && it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.absolutePath() != path) {
-            path = info.absolutePath();
-            dir = WithBackslash(QDir::toNativeSeparators(path));
+    QStringList folders{WithBackslash(QDir::toNativeSeparators(QDir(folder).absolutePath()))};
+    QList<FileCalls::FolderEntry> entries;
+    while (!m_stop && !folders.isEmpty()) {
+        const QString dir = folders.takeLast();
+        // A subfolder that cannot be read is passed over.
+        if (!FileCalls::ReadFolder(dir, entries).isEmpty())
+            continue;
+        for (const FileCalls::FolderEntry& e : std::as_const(entries)) {
+            if (e.info.isDir && subDirs)
+                folders.append(WithBackslash(dir + e.name));
+            if (!e.info.isFile)
+                continue;
+            batch.append({dir, e.name, e.info.size, QDateTime::fromSecsSinceEpoch(e.info.modifiedSecs, WorkstationZone())});
+            if (batch.size() >= BatchSize)
+                deliver(std::exchange(batch, {}), false);
         }
-        batch.append({dir, info.fileName(), info.size(),
-                      QDateTime::fromSecsSinceEpoch(info.lastModified().toSecsSinceEpoch(), WorkstationZone())});
-        if (batch.size() >= BatchSize)
-            deliver(std::exchange(batch, {}), false);
     }
     if (!m_stop)
         deliver(std::move(batch), true);

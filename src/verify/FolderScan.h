@@ -2,7 +2,8 @@
 
 // The verification's folder scan: every file of a folder (and of its subfolders when asked),
 // walked on a worker thread and handed to the GUI thread in batches, as fields (never a joined
-// text, so a ";" in a name or folder stays whole). Links are not followed and not listed, so a
+// text, so a ";" in a name or folder stays whole). Only regular files are listed (a pipe or a device
+// is no program file and would hang a read). Links are not followed and not listed, so a
 // loop of links cannot hold the walk; a subfolder that cannot be read is passed over.
 //
 //   FolderScan scan;

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -233,11 +235,13 @@ private slots:
         QCOMPARE(rows.join(u','), listed);
     }
 
-    void walkSurvivesLoopsAndLargeFiles()
+    void walkSurvivesLoopsPipesAndLargeFiles()
     {
         file(u"a.txt"_s, "a");
         QVERIFY(QDir().mkpath(folder + u"sub"_s));
         QVERIFY(QFile::link(folder, folder + u"sub/loop"_s));
+        // A pipe is no file to compare: reading it for the catalogue would wait for ever.
+        QVERIFY(::mkfifo(QFile::encodeName(folder + u"sub/pipe"_s).constData(), 0600) == 0);
         QDir().mkpath(folder + u"closed"_s);
         file(u"closed/hidden.txt"_s, "h");
         QFile::setPermissions(folder + u"closed"_s, QFileDevice::Permissions());
@@ -249,7 +253,7 @@ private slots:
         analyse();
         QFile::setPermissions(folder + u"closed"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString rows = result({u"plk"_s, u"siz"_s});
-        QVERIFY2(rows.startsWith(u"a.txt|1,big.bin|3221225472"_s), qPrintable(rows));
+        QVERIFY2(rows.startsWith(u"a.txt|1,big.bin|3221225472"_s) && !rows.contains(u"pipe"_s), qPrintable(rows));
         // The 3 GB file cannot go into the catalogue: said so, nothing written.
         const QString before = catalogue();
         QVERIFY(w()->Check.MPl_.locate(u"plk"_s, u"big.bin"_s));
