@@ -107,6 +107,7 @@ bool FileSetCheck::Analyse(const RowSet& files, const QString& folder, bool noDl
     m_folder = WithBackslash(folder);
     m_noDll = noDll;
     m_catalogueNames.clear();
+    m_catalogueNames.reserve(files.recordCount());
     m_plId = m_lcId = 0;
     Reopen(MPl_);
     Reopen(MLc_);
