@@ -140,7 +140,13 @@ SwapexExit Swapex::run()
         m_log.failed(lock.cause());
         return finish(ExitRefused);
     }
-    return runLocked();
+    try {
+        return runLocked();
+    } catch (const std::exception& e) {
+        // Whatever failed, the program's file was only ever renamed: it is whole, old or new.
+        m_log.failed(QString::fromLocal8Bit(e.what()));
+        return finish(ExitNotVerified);
+    }
 }
 
 SwapexExit Swapex::runLocked()

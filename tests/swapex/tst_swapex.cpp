@@ -242,6 +242,19 @@ private slots:
         checkAftermath(code);
     }
 
+    // Every numbered name taken: the old file cannot be kept, so it is not replaced.
+    void noFreeNumber()
+    {
+        for (int n = 1; n <= 999; ++n)
+            ScratchFiles::write(dir + QStringLiteral("/Kor5100.") + ZeroPad(n, 3), "kept");
+        addRow(LaterDate, Version("v2"), QString::number(Version("v2").size()));
+        QCOMPARE(swapex(handOff(QStringLiteral("NOKOM"))), 4);
+        QTRY_COMPARE(runs(), QByteArray("v1 [/x] [a b]\n"));
+        QCOMPARE(ScratchFiles::read(program), Version("v1"));
+        QVERIFY(log().contains("link: "));
+        checkAftermath(4);
+    }
+
     // Going back: the numbered copy named runs, the current file is kept under the next number, the
     // copies stay as they were.
     void previousVersion()
