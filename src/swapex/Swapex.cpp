@@ -232,8 +232,10 @@ SwapexExit Swapex::replace(const SwapexRequest& request)
             StagedFile::RemoveLeftovers(m_folder);
             staged = std::make_unique<StagedFile>(target);
             HashingDevice hashing(staged->device());
+            // Hashed only when there is a hash to compare with: the pass costs as much as the fetch.
+            QIODevice& out = row->sha256.isEmpty() ? staged->device() : static_cast<QIODevice&>(hashing);
             // A body of another length is refused at its first slice, not after all of it.
-            const qint64 got = fetchBodyInto(pg, row->id, hashing, target, {}, [siz](qint64, qint64 total) {
+            const qint64 got = fetchBodyInto(pg, row->id, out, target, {}, [siz](qint64, qint64 total) {
                 if (total != siz)
                     throw NotVerified(QStringLiteral("the body has ") + QString::number(total) + QStringLiteral(" bytes, the row says ")
                                       + QString::number(siz));
