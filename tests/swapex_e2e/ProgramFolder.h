@@ -126,7 +126,7 @@ struct ProgramFolder : CatalogueTest {
     {
         sql(QStringLiteral("DELETE FROM env.\"PLKS0000\" WHERE stms_id=%1").arg(option));
         sql(QStringLiteral("UPDATE env.\"STMS0000\" SET akt=true, versd=%1 WHERE id=%2").arg(Quoted(NewDate)).arg(option));
-        sql(QStringLiteral("ALTER TABLE env.\"PLKS0000\" DROP COLUMN IF EXISTS sha256"));
+        sql(QStringLiteral("SET client_min_messages = warning; ALTER TABLE env.\"PLKS0000\" DROP COLUMN IF EXISTS sha256"));
         scratch = std::make_unique<QTemporaryDir>();
         dir = scratch->filePath(QStringLiteral("Prog Dir")) + QLatin1Char('/');
         program = dir + QStringLiteral("Kor5100");
