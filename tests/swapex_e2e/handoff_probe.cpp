@@ -10,13 +10,13 @@
 // PROBE_DO is taken out of the environment first, so the program the updater starts again only
 // logs and ends with 0. Every question is answered Yes; every text shown goes to the log.
 
+#include "DatasetModel.h"
 #include "DhExch.h"
 #include "PosixPlatform.h"
 #include "Prompter.h"
 #include "Unv_AUpg.h"
 #include "Unv_UpgV.h"
 #include "WindowRegistry.h"
-#include "DatasetModel.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
