@@ -1,23 +1,24 @@
 #pragma once
 
 // A program folder "Prog Dir" as a workstation has it, for the updater's end-to-end tests: the
-// probe program copied in as "Kor5100" with the tag v1, its parameter file, the built updater
-// under both its names; the catalogue's option of the program with a row "Kor5100" (the probe
-// tagged otherwise). The probe is started as `Kor5100 /x "a b"` in the folder and logs every
-// start; the updater's exit code is read from the last line of its log.
+// probe program copied in as "Kor5100" with the tag v1 and its parameter file; the catalogue's
+// option of the program with a row "Kor5100" (the probe tagged otherwise) and the definitions set
+// with the built updater under both its names, which the program fetches. The probe is started as
+// `Kor5100 /x "a b"` in the folder and logs every start; the updater's exit code is read from the
+// last line of its log.
 
 #include "BodyStream.h"
 #include "CatalogueTest.h"
 #include "DateTimeText.h"
 #include "FileDates.h"
 #include "PgConnection.h"
-#include "TextRoutines.h"
+#include "ProcessWatch.h"
 #include "ScratchFiles.h"
 #include "StagedFile.h"
+#include "TextRoutines.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -42,20 +43,6 @@ struct ProbeStart {
 };
 
 inline QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
-
-// The processes whose program file is path, as the system shows them.
-inline QList<qint64> ProcessesOf(const QString& path)
-{
-    QList<qint64> pids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget() == path)
-            pids << pid;
-    }
-    return pids;
-}
 
 inline void Kill(const QList<qint64>& pids)
 {
@@ -229,7 +216,7 @@ struct ProgramFolder : CatalogueTest {
     {
         QList<qint64> pids;
         for (const QString& name : QDir(dir).entryList(QDir::Files))
-            pids << ProcessesOf(dir + name);
+            pids << ProcessWatch::ProcessesRunning(dir + name);
         Kill(pids);
     }
 };

@@ -6,7 +6,8 @@
 //   item8    the monitor's "<<Aktualizuj podświetlony z Kor5100" on the program's own row
 //   self     the self-upgrade's Run_Modul
 //   oldv     the monitor's mode upgOldVExe, automatic
-//   linger   as monitor, then it keeps running until it is killed
+//   linger   as monitor, then it keeps running until it is killed (or for two minutes, so that a
+//            test that died leaves nothing running)
 // PROBE_DO is taken out of the environment first, so the program the updater starts again only
 // logs and ends with 0. Every question is answered Yes; every text shown goes to the log.
 
@@ -25,6 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTableView>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -144,8 +148,10 @@ int main(int argc, char* argv[])
         return 1;
     const bool handedOff = HandOff(job);
     Log({{QStringLiteral("handedOff"), handedOff}});
-    if (job == QLatin1String("linger"))
+    if (job == QLatin1String("linger")) {
+        QTimer::singleShot(std::chrono::minutes(2), &app, &QCoreApplication::quit);
         QApplication::exec();
+    }
     DestroyWindows();
     return handedOff ? 0 : 2;
 }

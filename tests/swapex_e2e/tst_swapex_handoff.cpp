@@ -111,7 +111,7 @@ private slots:
         placeUpdater();
         QMap<QString, QByteArray> before = snapshot();
         QCOMPARE(handOff(QStringLiteral("linger"), {QStringLiteral("KOR5100_SWAPEX_WAIT=2")}), 3);
-        QCOMPARE(ProcessesOf(program).size(), 1);
+        QCOMPARE(ProcessWatch::ProcessesRunning(program).size(), 1);
         QCOMPARE(starts().size(), 1);
         QMap<QString, QByteArray> after = snapshot();
         QVERIFY2(after.remove(QStringLiteral("Swapex.log")) == 1, qPrintable(diagnosis()));

@@ -71,7 +71,7 @@ class TestSwapexKill : public QObject, ProgramFolder {
         QDeadlineTimer deadline(Bound);
         while (!deadline.hasExpired() && exitCode() < 0) {
             if (lastStepIs(step)) {
-                Kill(ProcessesOf(updater));
+                Kill(ProcessWatch::ProcessesRunning(updater));
                 return true;
             }
             QThread::usleep(200);
@@ -84,7 +84,8 @@ private slots:
     {
         QString error;
         QVERIFY2(startCatalogue(QStringLiteral("tst_swapex_kill"), error), qPrintable(error));
-        QVERIFY2(QProcess::execute(QStringLiteral("strace"), {QStringLiteral("-V")}) == 0, "strace is needed (scripts/setup installs it)");
+        QVERIFY2(QProcess::execute(QStringLiteral("strace"), {QStringLiteral("-V")}) == 0,
+                 "strace is needed (scripts/setup installs it)");
     }
 
     void cleanupTestCase() { stop(); }
@@ -99,7 +100,7 @@ private slots:
     void cleanup()
     {
         endPrograms();
-        Kill(ProcessesOf(updater));
+        Kill(ProcessWatch::ProcessesRunning(updater));
     }
 
     // syscalls: the calls strace kills the updater at, the first of them; none: killed when logged.
@@ -126,19 +127,19 @@ private slots:
         QFETCH(int, named);
         const QByteArray v2 = Tagged(QStringLiteral("v2"), padding);
         addRow(v2);
-        const QString run = syscalls.isEmpty() ? QString()
-                                               : QStringLiteral("strace -qq -o /dev/null -e trace=%1 -e inject=%1:signal=KILL:when=1 ")
-                                                     .arg(syscalls);
-        PutProgram(dir + QStringLiteral("Swapex.exe"),
-                   (QStringLiteral("#!/bin/sh\nexec ") + run + QLatin1Char('"') + updater + QStringLiteral("\" \"$@\"\n")).toUtf8(),
-                   NewDate);
+        const QString run =
+            syscalls.isEmpty() ? QString()
+                               : QStringLiteral("strace -qq -o /dev/null -e trace=%1 -e inject=%1:signal=KILL:when=1 ").arg(syscalls);
+        const QString script = QStringLiteral("#!/bin/sh\nexec ") + run + QLatin1Char('"') + updater + QStringLiteral("\" \"$@\"\n");
+        PutProgram(dir + QStringLiteral("Swapex.exe"), script.toUtf8(), NewDate);
         Watcher watcher(program, v1.size(), v2.size());
         // At "wait" the program is still running: it hands off and stays.
         startProbe(step == QLatin1String("wait") ? QStringLiteral("linger") : QStringLiteral("monitor"));
         if (syscalls.isEmpty())
             QVERIFY2(killWhenLogged(step), qPrintable(diagnosis()));
         else
-            QTRY_VERIFY2_WITH_TIMEOUT(lastStepIs(step) && ProcessesOf(updater).isEmpty(), qPrintable(diagnosis()), Bound);
+            QTRY_VERIFY2_WITH_TIMEOUT(lastStepIs(step) && ProcessWatch::ProcessesRunning(updater).isEmpty(),
+                                      qPrintable(diagnosis()), Bound);
         QVERIFY2(lastStepIs(step), qPrintable(diagnosis()));
         QCOMPARE(leftovers().size(), named);
         endPrograms();
