@@ -37,24 +37,25 @@ private slots:
 
     void cleanup() { endPrograms(); }
 
-    // The body as the row's size and the optional hash column require it, or refused.
+    // The body as the row's size and the optional hash column require it, or refused. siz 0: the
+    // body's own length.
     void body_data()
     {
-        QTest::addColumn<qint64>("missing");
+        QTest::addColumn<qint64>("siz");
         QTest::addColumn<QString>("hash");
         QTest::addColumn<int>("code");
-        QTest::newRow("3 MB short of siz") << qint64(3 * 1024 * 1024) << QString() << 4;
+        QTest::newRow("siz 5 MB, body 2 MB") << qint64(5 * 1024 * 1024) << QString() << 4;
         QTest::newRow("sha256 of other bytes") << qint64(0) << QStringLiteral("other") << 4;
         QTest::newRow("sha256 right") << qint64(0) << QStringLiteral("right") << 0;
     }
 
     void body()
     {
-        QFETCH(qint64, missing);
+        QFETCH(qint64, siz);
         QFETCH(QString, hash);
         QFETCH(int, code);
-        const QByteArray v2 = Tagged(QStringLiteral("v2"));
-        addRow(v2, NewDate, v2.size() + missing);
+        const QByteArray v2 = Tagged(QStringLiteral("v2"), qMax<qint64>(0, 2 * 1024 * 1024 - v1.size()));
+        addRow(v2, NewDate, siz ? siz : v2.size());
         if (!hash.isEmpty()) {
             sql(QStringLiteral("ALTER TABLE env.\"PLKS0000\" ADD COLUMN sha256 varchar(64)"));
             const QByteArray of = hash == QLatin1String("right") ? v2 : v1;
