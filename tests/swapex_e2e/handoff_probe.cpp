@@ -11,6 +11,7 @@
 // PROBE_DO is taken out of the environment first, so the program the updater starts again only
 // logs and ends with 0. Every question is answered Yes; every text shown goes to the log.
 
+#include "AppendLine.h"
 #include "DatasetModel.h"
 #include "DhExch.h"
 #include "PosixPlatform.h"
@@ -47,9 +48,7 @@ QString OwnTag()
 
 void Log(const QJsonObject& entry)
 {
-    QFile log(qEnvironmentVariable("PROBE_LOG"));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+    AppendLine(qEnvironmentVariable("PROBE_LOG"), QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
 }
 
 class YesPrompter final : public Prompter {
