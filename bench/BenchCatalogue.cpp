@@ -2,11 +2,15 @@
 
 #include "BenchProcess.h"
 #include "DbError.h"
+#include "DbHandles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,3 +75,21 @@ QByteArray md5OfFile(const QString& path)
     return h.result().toHex();
 }
 
+
+qint64 plainBodyRead(PGconn* c, const QString& naz, const QString& path)
+{
+    const QByteArray name = naz.toUtf8();
+    const char* values[] = {name.constData()};
+    const PgResultPtr r(PQexecParams(c, "select body from env.\"PLKS0000\" where naz=$1", 1, nullptr, values, nullptr, nullptr, 1));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
+        die(QStringLiteral("libpq read: ") + QString::fromUtf8(PQerrorMessage(c)));
+    const qint64 bytes = PQgetlength(r.get(), 0, 0);
+    const QByteArray staged = QFile::encodeName(path + QStringLiteral(".new"));
+    const int fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+    if (fd < 0 || ::write(fd, PQgetvalue(r.get(), 0, 0), size_t(bytes)) != bytes || ::fsync(fd) != 0)
+        die(QStringLiteral("cannot write ") + path);
+    ::close(fd);
+    if (::rename(staged.constData(), QFile::encodeName(path).constData()) != 0)
+        die(QStringLiteral("cannot rename to ") + path);
+    return bytes;
+}

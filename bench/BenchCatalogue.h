@@ -21,3 +21,8 @@ void writeRandomFile(const QString& path, qint64 size, quint32 seed);
 // Hex MD5 of the file path.
 QByteArray md5OfFile(const QString& path);
 
+
+// The baseline of every fetch: the body of the row named naz read whole by plain libpq (on the open
+// connection c) in binary, written into path + ".new", fsync'ed and renamed over path. Returns the
+// body's length; any failure ends the benchmark.
+qint64 plainBodyRead(PGconn* c, const QString& naz, const QString& path);

@@ -27,8 +27,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -85,18 +83,7 @@ int childMode(const QString& mode, const QStringList& args)
             usePgConnection(c);
             timer.start();
             if (mode == QLatin1String("libpq-read")) {
-                const PgResultPtr r(PQexecParams(c, "select body from env.\"PLKS0000\" where naz='Kor5100'", 0, nullptr,
-                                                 nullptr, nullptr, nullptr, 1));
-                if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
-                    die(QStringLiteral("libpq read: ") + QString::fromUtf8(PQerrorMessage(c)));
-                bytes = PQgetlength(r.get(), 0, 0);
-                const QByteArray staged = QFile::encodeName(program + QStringLiteral(".new"));
-                const int fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
-                if (fd < 0 || ::write(fd, PQgetvalue(r.get(), 0, 0), size_t(bytes)) != bytes || ::fsync(fd) != 0)
-                    die(QStringLiteral("cannot write ") + program);
-                ::close(fd);
-                if (::rename(staged.constData(), QFile::encodeName(program).constData()) != 0)
-                    die(QStringLiteral("cannot rename to ") + program);
+                bytes = plainBodyRead(c, QStringLiteral("Kor5100"), program);
             } else if (mode == QLatin1String("libpq-update")) {
                 QFile in(program);
                 if (!in.open(QIODevice::ReadOnly))

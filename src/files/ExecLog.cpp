@@ -1,5 +1,6 @@
 #include "ExecLog.h"
 
+#include "AppendLine.h"
 #include "DhExch.h"
 #include "FileCopy.h"
 #include "FileDates.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QStringConverter>
 
 namespace {
 
@@ -62,11 +62,5 @@ void WriteExecLog()
         QFile::remove(logFile);
     }
 
-    QFile file(logFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    QStringEncoder encoder(QStringEncoder::System);
-    const QByteArray line = encoder.encode(stamp + QLatin1String(" - ") + ProgExe + QLatin1String("\r\n"));
-    file.write(line);
-    file.close();
+    AppendLine(logFile, stamp + QLatin1String(" - ") + ProgExe);
 }

@@ -12,6 +12,7 @@
 #include "MessageRoutines.h"
 #include "Prompter.h"
 #include "QueryHelpers.h"
+#include "SupportFiles.h"
 #include "TextRoutines.h"
 
 #include <QCoreApplication>
@@ -198,7 +199,9 @@ bool FileTransfer::PobierzPlik(const QString& target, const QString& parameterFi
     pump();
     FetchedFile fetched;
     try {
-        fetched = FetchFileRow(m_connection, id, target, data, false, {}, m_twin.checkSize ? siz : -1);
+        // An updater fetched here is started afterwards: it is a program whatever its bytes say.
+        fetched = FetchFileRow(m_connection, id, target, data, IsUpdaterName(QFileInfo(target).fileName()), {},
+                               m_twin.checkSize ? siz : -1);
     } catch (const std::exception& e) {
         ShowFailure(e);
         return false;

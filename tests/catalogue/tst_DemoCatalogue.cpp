@@ -1,6 +1,6 @@
 // The demo catalogue (scripts/load-demo-catalogue) loads into a fresh database and holds what the
 // demo needs: options found by their parameter files, the definitions set with its support files
-// (an SQLite database file that opens, the updater stand-ins), a directory row, an icon, versd.
+// (an SQLite database file that opens, the built updater), a directory row, an icon, versd.
 
 #include "CatalogueOps.h"
 #include "DhExch.h"
@@ -49,6 +49,9 @@ private slots:
         QVERIFY(!loader.isEmpty());
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KOR_SWAPEX"), QStringLiteral(KOR_SWAPEX));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("/bin/bash"), {loader, pg->databaseName()});
         QVERIFY(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAll());
@@ -170,12 +173,17 @@ private slots:
         QCOMPARE(FieldInt(q, QStringLiteral("n")), 0);
         lite.close();
 
-        // the updater stand-in is a shell script dated after 2016-10-15
-        const QString swapex = tmp.filePath(QStringLiteral("Swapex.exe"));
-        ReadBodyToFile(*con, fileId(defs, QStringLiteral("Swapex.exe")), swapex);
-        QFile f(swapex);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readLine().startsWith("#!/bin/sh"));
+        // the updater under both its names is the built one, dated after 2016-10-15
+        QFile built(QStringLiteral(KOR_SWAPEX));
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        const QByteArray swapexBytes = built.readAll();
+        for (const char* name : {"Swapex.exe", "SwapexOldV.exe"}) {
+            const QString swapex = tmp.filePath(QLatin1String(name));
+            ReadBodyToFile(*con, fileId(defs, QLatin1String(name)), swapex);
+            QFile f(swapex);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll() == swapexBytes, name);
+        }
         QVERIFY(pg->scalar(QStringLiteral("select min(data) from env.\"PLKS0000\" where naz like 'Swapex%'")) > QStringLiteral("2016-10-15"));
     }
 };

@@ -274,10 +274,12 @@ private slots:
         QFETCH(bool, fetch);
         QFETCH(bool, inCatalogue);
         const QString updater = ProgDir + QStringLiteral("Swapex.exe");
+        // Bytes that do not say they are a program: the updater is made executable by its name.
+        const QByteArray body = "updater without a program header";
         QVERIFY(QFile::remove(updater));
         release(true, QStringLiteral("2030-01-01 00:00:00"));
         if (inCatalogue)
-            addFile(QStringLiteral("Swapex.exe"), QStringLiteral("2020-01-01 00:00:00"), StandIn);
+            addFile(QStringLiteral("Swapex.exe"), QStringLiteral("2020-01-01 00:00:00"), body);
         seams->prompter.answers << true << fetch;
         if (fetch && inCatalogue)
             seams->prompter.answers << true; // the date question
@@ -288,7 +290,7 @@ private slots:
         QCOMPARE(upgrade->Akcept, started);
         QCOMPARE(seams->platform.started.size(), started ? 1 : 0);
         if (started) {
-            QCOMPARE(ScratchFiles::read(updater), StandIn);
+            QCOMPARE(ScratchFiles::read(updater), body);
             QVERIFY(QFileInfo(updater).permissions() & QFile::ExeOwner);
             QCOMPARE(seams->prompter.progressDone, 1);
         } else if (fetch) {
