@@ -5,6 +5,7 @@
 #include "CatalogueOps.h"
 #include "DhExch.h"
 #include "PgConnection.h"
+#include "DemoCatalogue.h"
 #include "PgFixture.h"
 #include "QueryHelpers.h"
 #include "SqliteConnection.h"
@@ -45,17 +46,8 @@ private slots:
     {
         pg = std::make_unique<PgFixture>(QStringLiteral("tst_democatalogue"));
         QVERIFY2(pg->isReady(), qPrintable(pg->error()));
-        const QString loader = QFINDTESTDATA("../../scripts/load-demo-catalogue");
-        QVERIFY(!loader.isEmpty());
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KOR_SWAPEX"), QStringLiteral(KOR_SWAPEX));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("/bin/bash"), {loader, pg->databaseName()});
-        QVERIFY(p.waitForFinished(120000));
-        const QString out = QString::fromUtf8(p.readAll());
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(out));
+        QString out;
+        QVERIFY2(LoadDemoCatalogue(pg->databaseName(), out), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("demo catalogue loaded")), qPrintable(out));
         seams = std::make_unique<TestSeams>();
         con = std::make_unique<PgConnection>(pg->parameters());

@@ -10,6 +10,7 @@
 #include "FileCalls.h"
 #include "FileInstall.h"
 #include "PgConnection.h"
+#include "DemoCatalogue.h"
 #include "PgFixture.h"
 #include "QueryHelpers.h"
 #include "StagedFile.h"
@@ -94,11 +95,8 @@ private slots:
     {
         pg = std::make_unique<PgFixture>(QStringLiteral("tst_fileinstall"));
         QVERIFY2(pg->isReady(), qPrintable(pg->error()));
-        QProcess load;
-        load.setProcessChannelMode(QProcess::MergedChannels);
-        load.start(QStringLiteral("/bin/bash"), {QFINDTESTDATA("../../scripts/load-demo-catalogue"), pg->databaseName()});
-        QVERIFY(load.waitForFinished(120000));
-        QVERIFY2(load.exitCode() == 0, load.readAll().constData());
+        QString out;
+        QVERIFY2(LoadDemoCatalogue(pg->databaseName(), out), qPrintable(out));
         con = std::make_unique<PgConnection>(pg->parameters());
         seams = std::make_unique<TestSeams>();
     }

@@ -103,7 +103,7 @@ class TestSwapex : public QObject, CatalogueTest {
             env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir);
-        p.start(QStringLiteral(SWAPEX_PATH), arguments);
+        p.start(QStringLiteral(KOR_SWAPEX), arguments);
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
             return -1;
         if (output)
@@ -456,7 +456,7 @@ private slots:
         env.insert(QStringLiteral("KOR5100_SWAPEX_WAIT"), QStringLiteral("20"));
         first.setProcessEnvironment(env);
         first.setWorkingDirectory(dir);
-        first.start(QStringLiteral(SWAPEX_PATH), arguments);
+        first.start(QStringLiteral(KOR_SWAPEX), arguments);
         QTRY_VERIFY(log().contains(" wait: "));
         QCOMPARE(swapex(arguments), 2);
         QCOMPARE(first.state(), QProcess::Running);
