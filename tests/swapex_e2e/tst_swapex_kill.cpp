@@ -116,7 +116,11 @@ private slots:
         QTest::newRow("fetch of 50 MB") << QStringLiteral("fetch") << QString() << qint64(50 * 1024 * 1024) << 0;
         QTest::newRow("link") << QStringLiteral("link") << QStringLiteral("link,linkat") << qint64(0) << 0;
         QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("rename,renameat,renameat2") << qint64(0) << 1;
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer's runtime makes pipes of its own from the first instructions on: a
+        // kill at the first pipe would land before any step.
         QTest::newRow("start") << QStringLiteral("start") << QStringLiteral("pipe,pipe2") << qint64(0) << 0;
+#endif
     }
 
     void killedAtStep()
