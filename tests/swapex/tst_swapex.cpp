@@ -92,7 +92,9 @@ class TestSwapex : public QObject, CatalogueTest {
     void writeCommandFile(const QString& name, const QByteArray& bytes) { ScratchFiles::write(dir + QLatin1Char('/') + name, bytes); }
 
     // Runs the companion in the program folder; its exit code, -1 when it did not end normally.
-    int swapex(const QStringList& arguments, const QStringList& environment = {}, QByteArray* output = nullptr)
+    // wrapper: a command that runs the companion (strace with its options), in front of it.
+    int swapex(const QStringList& arguments, const QStringList& environment = {}, QByteArray* output = nullptr,
+               const QStringList& wrapper = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,7 +105,10 @@ class TestSwapex : public QObject, CatalogueTest {
             env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir);
-        p.start(QStringLiteral(KOR_SWAPEX), arguments);
+        if (wrapper.isEmpty())
+            p.start(QStringLiteral(KOR_SWAPEX), arguments);
+        else
+            p.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(KOR_SWAPEX)} + arguments);
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
             return -1;
         if (output)
@@ -294,6 +299,28 @@ private slots:
         QVERIFY(!has(QStringLiteral("Kor5100.001")));
         QVERIFY(log().contains("rollback: "));
         checkAftermath(5);
+    }
+
+    // The new file does not start and the system refuses to rename the old one back (the second
+    // rename fails): both files are named, nothing more is tried.
+    void rollbackFails()
+    {
+        const QByteArray body("#!/bin/sh\nexit 3\n");
+        addRow(LaterDate, body, QString::number(body.size()));
+        const QString renames = QStringLiteral("rename,renameat,renameat2");
+        const QStringList strace{QStringLiteral("strace"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                 QStringLiteral("-e"), QStringLiteral("trace=") + renames, QStringLiteral("-e"),
+                                 QStringLiteral("inject=") + renames + QStringLiteral(":error=EIO:when=2")};
+        // The leak check of a sanitizer build cannot run under strace.
+        QCOMPARE(swapex(handOff(QStringLiteral("NOKOM")), {QStringLiteral("ASAN_OPTIONS=detect_leaks=0")}, nullptr, strace), 6);
+        QCOMPARE(ScratchFiles::read(program), body);
+        QCOMPARE(ScratchFiles::read(dir + QStringLiteral("/Kor5100.001")), Version("v1"));
+        const QByteArray failed = " rollback: failed: ";
+        const QByteArray text = log();
+        const qsizetype at = text.indexOf(failed);
+        const QByteArray line = at < 0 ? QByteArray() : text.mid(at, text.indexOf('\n', at) - at);
+        QVERIFY2(line.contains("Kor5100.001") && line.contains(program.toUtf8()), text.constData());
+        checkAftermath(6);
     }
 
     // An unreachable catalogue: the old program is started again at once.
