@@ -2,7 +2,6 @@
 
 #include "BenchProcess.h"
 #include "DbError.h"
-#include "DbHandles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,6 +21,14 @@ PgConnection::Parameters adminDatabase()
 }
 
 PgConnection::Parameters benchDatabase(const QString& name) { return {{QStringLiteral("dbname"), name}}; }
+
+PgConnPtr plainConnection(const QString& name)
+{
+    PgConnPtr c(PQconnectdb((QStringLiteral("dbname=") + name).toUtf8().constData()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c.get())));
+    return c;
+}
 
 void createCatalogueDatabase(const QString& name)
 {

@@ -3,6 +3,7 @@
 // The benchmarks' data: a database of their own with the catalogue schema (sql/catalogue.sql),
 // reached through libpq's environment (pg_virtualenv or PG* variables), and random file contents.
 
+#include "DbHandles.h"
 #include "PgConnection.h"
 
 #include <QByteArray>
@@ -10,6 +11,9 @@
 
 // Connection parameters of the benchmark database name.
 PgConnection::Parameters benchDatabase(const QString& name);
+// A plain libpq connection to the benchmark database name, for the baselines; a failure ends the
+// benchmark.
+PgConnPtr plainConnection(const QString& name);
 
 // Drops name when it exists, creates it afresh and loads the catalogue schema into it.
 void createCatalogueDatabase(const QString& name);

@@ -88,10 +88,8 @@ int childMode(const QString& mode, const QStringList& args)
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
                    || mode == QLatin1String("libpq-durable-read") || mode == QLatin1String("libpq-write")) {
             const bool durable = mode == QLatin1String("libpq-durable-read");
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+            const PgConnPtr conn = plainConnection(BenchDb);
             PGconn* c = conn.get();
-            if (PQstatus(c) != CONNECTION_OK)
-                die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
             timer.start();
             const QByteArray idText = QByteArray::number(id);
             if (mode == QLatin1String("libpq-read") || durable) {

@@ -118,7 +118,7 @@ int plainChild(const QString& mode, int argc, char** argv)
 {
     QElapsedTimer timer;
     if (mode == QLatin1String("plain-click")) {
-        PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+        const PgConnPtr c = plainConnection(BenchDb);
         timer.start();
         PgResultPtr r = fileRows(c.get(), 1);
         reportChild(double(timer.nsecsElapsed()) / 1e6, PQntuples(r.get()));
@@ -132,7 +132,7 @@ int plainChild(const QString& mode, int argc, char** argv)
         grid.horizontalHeader()->setResizeContentsPrecision(100);
         grid.show();
         QCoreApplication::processEvents();
-        PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+        const PgConnPtr c = plainConnection(BenchDb);
         timer.start();
         PgResultPtr r = fileRows(c.get(), 0);
         QStandardItemModel model(PQntuples(r.get()), PQnfields(r.get()) - 1);
@@ -148,7 +148,7 @@ int plainChild(const QString& mode, int argc, char** argv)
     QTreeWidget tree;
     tree.show();
     QCoreApplication::processEvents();
-    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+    const PgConnPtr c = plainConnection(BenchDb);
     timer.start();
     qint64 count = 0;
     // The console reads every column of the options (its statement is "Select *"); the plain tree

@@ -223,9 +223,7 @@ int plainChild(const QString& mode, const QString& folder)
 {
     PgConnection counterConnection(benchDatabase(BenchDb));
     StatementCount counter(counterConnection);
-    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        die(QString::fromUtf8(PQerrorMessage(c.get())));
+    const PgConnPtr c = plainConnection(BenchDb);
     QElapsedTimer timer;
     if (mode == QLatin1String("plain-idle")) {
         reportChild(0, 0);

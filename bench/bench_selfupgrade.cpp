@@ -47,12 +47,6 @@ public:
     void ProgressDone() override {}
 };
 
-void usePgConnection(PGconn* c)
-{
-    if (PQstatus(c) != CONNECTION_OK)
-        die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
-}
-
 // ---- child modes: each prints "<operation ms> <bytes> <VmHWM KB>" on stdout
 
 int childMode(const QString& mode, const QStringList& args)
@@ -78,9 +72,8 @@ int childMode(const QString& mode, const QStringList& args)
             installPrompter(nullptr);
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
                    || mode == QLatin1String("libpq-update")) {
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+            const PgConnPtr conn = plainConnection(BenchDb);
             PGconn* c = conn.get();
-            usePgConnection(c);
             timer.start();
             if (mode == QLatin1String("libpq-read")) {
                 bytes = plainBodyRead(c, QStringLiteral("Kor5100"), program);

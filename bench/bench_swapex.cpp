@@ -113,9 +113,7 @@ int childMode(const QString& mode, const QStringList& args)
                 opMs = double(ms);
             }
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")) {
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
-            if (PQstatus(conn.get()) != CONNECTION_OK)
-                die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(conn.get())));
+            const PgConnPtr conn = plainConnection(BenchDb);
             timer.start();
             if (mode == QLatin1String("libpq-read"))
                 count = plainBodyRead(conn.get(), Program, args.value(0) + QStringLiteral("/raw"));

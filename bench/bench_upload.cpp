@@ -51,10 +51,8 @@ int childMode(const QString& mode, const QStringList& args)
                 bytes = QFile(path).size();
             }
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-insert")) {
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+            const PgConnPtr conn = plainConnection(BenchDb);
             PGconn* c = conn.get();
-            if (PQstatus(c) != CONNECTION_OK)
-                die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
             timer.start();
             if (mode == QLatin1String("libpq-insert")) {
                 QFile in(path);
