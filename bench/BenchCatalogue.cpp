@@ -22,6 +22,11 @@ PgConnection::Parameters adminDatabase()
 
 PgConnection::Parameters benchDatabase(const QString& name) { return {{QStringLiteral("dbname"), name}}; }
 
+void useBenchCatalogue(const QString& name)
+{
+    qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' dbname=") + name).toUtf8());
+}
+
 PgConnPtr plainConnection(const QString& name)
 {
     PgConnPtr c(PQconnectdb((QStringLiteral("dbname=") + name).toUtf8().constData()));

@@ -11,6 +11,9 @@
 
 // Connection parameters of the benchmark database name.
 PgConnection::Parameters benchDatabase(const QString& name);
+// Points the program's catalogue (KOR5100_CATALOGUE) at the benchmark database name, every
+// built-in value emptied so that libpq's environment applies.
+void useBenchCatalogue(const QString& name);
 // A plain libpq connection to the benchmark database name, for the baselines; a failure ends the
 // benchmark.
 PgConnPtr plainConnection(const QString& name);

@@ -47,8 +47,6 @@ constexpr int FileRows = 2000;
 constexpr int Options = 10000;
 constexpr int Dlls = 300;
 
-QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
-
 void fillCatalogue(PgConnection& pg)
 {
     // 10,000 options: 20 companies of 25 systems of 20 options; the first option gets the files.
@@ -71,8 +69,7 @@ int consoleChild(const QString& mode, int argc, char** argv)
     QApplication app(argc, argv);
     FakePlatform fake;
     installPlatform(&fake);
-    // Every built-in key emptied: libpq's environment and the benchmark's database apply.
-    qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + conninfo()).toUtf8());
+    useBenchCatalogue(BenchDb);
     QTemporaryDir prog;
     ProgDir = WithBackslash(prog.path());
     ProgExe = ProgDir + QStringLiteral("Kor5100");

@@ -49,8 +49,6 @@ constexpr int DropRows = 2000;
 constexpr int DragFrom = 1900; // list indexes of the drag
 constexpr int DragTo = 100;
 
-QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
-
 QString fileName(int n) { return QStringLiteral("plik%1.dat").arg(n, 4, 10, QLatin1Char('0')); }
 
 QString sourcePath(const QString& folder, int n) { return folder + QLatin1Char('/') + fileName(n); }
@@ -86,8 +84,7 @@ struct ProgramSetting {
 
     ProgramSetting()
     {
-        // Every built-in key emptied: libpq's environment and the benchmark's database apply.
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + conninfo()).toUtf8());
+        useBenchCatalogue(BenchDb);
         ProgDir = WithBackslash(prog.path());
         ProgExe = ProgDir + QStringLiteral("Kor5100");
     }

@@ -59,8 +59,7 @@ int childMode(const QString& mode, const QStringList& args)
             YesPrompter yes;
             installPrompter(&yes);
             InitDhExch(program);
-            // The built-in values emptied: libpq's environment and the benchmark's database apply.
-            qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' dbname=") + BenchDb).toUtf8());
+            useBenchCatalogue(BenchDb);
             SelfUpgrade upgrade;
             upgrade.ZConU.open();
             timer.start();

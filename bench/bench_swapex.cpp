@@ -102,8 +102,7 @@ int childMode(const QString& mode, const QStringList& args)
     double opMs = 0;
     try {
         if (mode == QLatin1String("idle") || mode == QLatin1String("swap")) {
-            // The built-in values emptied: libpq's environment and the benchmark's database apply.
-            qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' dbname=") + BenchDb).toUtf8());
+            useBenchCatalogue(BenchDb);
             qputenv("KOR5100_SWAPEX_GRACE", "5");
             PgConnection warm(benchDatabase(BenchDb));
             warm.open();
