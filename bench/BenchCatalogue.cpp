@@ -105,3 +105,18 @@ qint64 plainBodyRead(PGconn* c, const QString& naz, const QString& path)
         die(QStringLiteral("cannot rename to ") + path);
     return bytes;
 }
+
+qint64 plainBodyWrite(PGconn* c, const char* sql, const QString& path, const QByteArray& text)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        die(QStringLiteral("cannot read ") + path);
+    const QByteArray data = in.readAll();
+    const char* values[] = {data.constData(), text.constData()};
+    const int lengths[] = {int(data.size()), 0};
+    const int formats[] = {1, 0};
+    const PgResultPtr r(PQexecParams(c, sql, text.isNull() ? 1 : 2, nullptr, values, lengths, formats, 1));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        die(QStringLiteral("libpq write: ") + QString::fromUtf8(PQerrorMessage(c)));
+    return data.size();
+}

@@ -33,3 +33,7 @@ QByteArray md5OfFile(const QString& path);
 // connection c) in binary, written into path + ".new", fsync'ed and renamed over path. Returns the
 // body's length; any failure ends the benchmark.
 qint64 plainBodyRead(PGconn* c, const QString& naz, const QString& path);
+// The baseline of every store: the file path read whole into memory and run as the binary
+// parameter $1 of the statement sql (with text as $2 when given). Returns the body's length; any
+// failure ends the benchmark.
+qint64 plainBodyWrite(PGconn* c, const char* sql, const QString& path, const QByteArray& text = {});

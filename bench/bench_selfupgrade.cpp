@@ -77,18 +77,7 @@ int childMode(const QString& mode, const QStringList& args)
             if (mode == QLatin1String("libpq-read")) {
                 bytes = plainBodyRead(c, QStringLiteral("Kor5100"), program);
             } else if (mode == QLatin1String("libpq-update")) {
-                QFile in(program);
-                if (!in.open(QIODevice::ReadOnly))
-                    die(QStringLiteral("cannot read ") + program);
-                const QByteArray data = in.readAll();
-                bytes = data.size();
-                const char* values[] = {data.constData()};
-                const int lengths[] = {int(data.size())};
-                const int formats[] = {1};
-                const PgResultPtr r(PQexecParams(c, "update env.\"PLKS0000\" set body=$1 where naz='Kor5100'", 1, nullptr, values,
-                                                 lengths, formats, 1));
-                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                    die(QStringLiteral("libpq update: ") + QString::fromUtf8(PQerrorMessage(c)));
+                bytes = plainBodyWrite(c, "update env.\"PLKS0000\" set body=$1 where naz='Kor5100'", program);
             }
         } else {
             die(QStringLiteral("unknown mode ") + mode);
