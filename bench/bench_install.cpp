@@ -344,7 +344,7 @@ Sample measure(StatementCount& count, const QStringList& args)
     count.reset();
     Sample s;
     s.run = runSelf(args);
-    s.bodies = count.calls(QStringLiteral("select%body%"));
+    s.bodies = count.bodyStatements();
     return s;
 }
 
