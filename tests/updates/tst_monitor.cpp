@@ -5,10 +5,9 @@
 #include "CatalogueTest.h"
 #include "ClickableLabel.h"
 #include "DateTimeText.h"
+#include "DatedFiles.h"
 #include "DatasetModel.h"
 #include "DhExch.h"
-#include "FileDates.h"
-#include "ScratchFiles.h"
 #include "Sys_PPlk.h"
 #include "TextRoutines.h"
 #include "UpdaterHandOff.h"
@@ -40,8 +39,7 @@ const QColor Gray(0x80, 0x80, 0x80);
 
 void putFile(const QString& path, int size, const QString& date)
 {
-    ScratchFiles::write(path, QByteArray(size, 'x'));
-    QVERIFY(SetFileDate(path, ParseDateTimeText(date)));
+    ScratchFiles::writeDated(path, QByteArray(size, 'x'), date);
 }
 
 QString localDate(const QString& path) { return DateTimeText(QFileInfo(path).lastModified()); }
