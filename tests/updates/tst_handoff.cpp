@@ -87,10 +87,7 @@ private slots:
 
     void init()
     {
-        sql(QStringLiteral("TRUNCATE env.\"STMS0000\", env.\"PLKS0000\" RESTART IDENTITY"));
-        option = pg->scalar(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
-                                           "VALUES ('Korvet','KRV','Instalator','INS','Kor5100','K51') RETURNING id"))
-                     .toInt();
+        option = freshProgramOption();
         scratch = std::make_unique<QTemporaryDir>();
         makeProgramFolder(QStringLiteral("prog"));
         seams->prompter.clear();
