@@ -2,7 +2,6 @@
 
 #include "BenchProcess.h"
 #include "DbError.h"
-#include "DbHandles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,6 +21,19 @@ PgConnection::Parameters adminDatabase()
 }
 
 PgConnection::Parameters benchDatabase(const QString& name) { return {{QStringLiteral("dbname"), name}}; }
+
+void useBenchCatalogue(const QString& name)
+{
+    qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' dbname=") + name).toUtf8());
+}
+
+PgConnPtr plainConnection(const QString& name)
+{
+    PgConnPtr c(PQconnectdb((QStringLiteral("dbname=") + name).toUtf8().constData()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c.get())));
+    return c;
+}
 
 void createCatalogueDatabase(const QString& name)
 {
@@ -92,4 +104,19 @@ qint64 plainBodyRead(PGconn* c, const QString& naz, const QString& path)
     if (::rename(staged.constData(), QFile::encodeName(path).constData()) != 0)
         die(QStringLiteral("cannot rename to ") + path);
     return bytes;
+}
+
+qint64 plainBodyWrite(PGconn* c, const char* sql, const QString& path, const QByteArray& text)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        die(QStringLiteral("cannot read ") + path);
+    const QByteArray data = in.readAll();
+    const char* values[] = {data.constData(), text.constData()};
+    const int lengths[] = {int(data.size()), 0};
+    const int formats[] = {1, 0};
+    const PgResultPtr r(PQexecParams(c, sql, text.isNull() ? 1 : 2, nullptr, values, lengths, formats, 1));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        die(QStringLiteral("libpq write: ") + QString::fromUtf8(PQerrorMessage(c)));
+    return data.size();
 }

@@ -3,6 +3,7 @@
 // The benchmarks' data: a database of their own with the catalogue schema (sql/catalogue.sql),
 // reached through libpq's environment (pg_virtualenv or PG* variables), and random file contents.
 
+#include "DbHandles.h"
 #include "PgConnection.h"
 
 #include <QByteArray>
@@ -10,6 +11,12 @@
 
 // Connection parameters of the benchmark database name.
 PgConnection::Parameters benchDatabase(const QString& name);
+// Points the program's catalogue (KOR5100_CATALOGUE) at the benchmark database name, every
+// built-in value emptied so that libpq's environment applies.
+void useBenchCatalogue(const QString& name);
+// A plain libpq connection to the benchmark database name, for the baselines; a failure ends the
+// benchmark.
+PgConnPtr plainConnection(const QString& name);
 
 // Drops name when it exists, creates it afresh and loads the catalogue schema into it.
 void createCatalogueDatabase(const QString& name);
@@ -26,3 +33,7 @@ QByteArray md5OfFile(const QString& path);
 // connection c) in binary, written into path + ".new", fsync'ed and renamed over path. Returns the
 // body's length; any failure ends the benchmark.
 qint64 plainBodyRead(PGconn* c, const QString& naz, const QString& path);
+// The baseline of every store: the file path read whole into memory and run as the binary
+// parameter $1 of the statement sql (with text as $2 when given). Returns the body's length; any
+// failure ends the benchmark.
+qint64 plainBodyWrite(PGconn* c, const char* sql, const QString& path, const QByteArray& text = {});

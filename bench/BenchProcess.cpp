@@ -104,13 +104,12 @@ ChildRun runSelf(const QStringList& args)
     return spawnChild(QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--mode")} + args);
 }
 
-Figure median(const QStringList& args, int runs)
+Figure median(const QList<ChildRun>& runs)
 {
     QList<double> ms;
     QList<qint64> kb;
     Figure f;
-    for (int i = 0; i < runs; ++i) {
-        const ChildRun r = runSelf(args);
+    for (const ChildRun& r : runs) {
         ms << r.opMs;
         kb << r.peakKb;
         f.count = r.count;
@@ -120,6 +119,14 @@ Figure median(const QStringList& args, int runs)
     f.ms = ms.at(ms.size() / 2);
     f.peakKb = kb.at(kb.size() / 2);
     return f;
+}
+
+Figure median(const QStringList& args, int runs)
+{
+    QList<ChildRun> children;
+    for (int i = 0; i < runs; ++i)
+        children << runSelf(args);
+    return median(children);
 }
 
 const char* verdict(bool met) { return met ? "met" : "NOT MET"; }

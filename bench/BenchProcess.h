@@ -35,12 +35,15 @@ ChildRun runSelf(const QStringList& args);
 inline double megabytes(qint64 kb) { return kb / 1024.0; }
 inline double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
-// The figures of one mode: the medians of its children's operation time and peak memory apart.
+// The figures of one mode: the medians of its children's operation time and peak memory apart
+// (the count of the last child).
 struct Figure {
     double ms = 0;
     qint64 peakKb = 0;
     qint64 count = 0;
 };
+Figure median(const QList<ChildRun>& runs);
+// The figures of runs children of this program in the mode args.
 Figure median(const QStringList& args, int runs);
 
 // "met" or "NOT MET", as the benchmarks print a goal.

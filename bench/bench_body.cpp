@@ -88,10 +88,8 @@ int childMode(const QString& mode, const QStringList& args)
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
                    || mode == QLatin1String("libpq-durable-read") || mode == QLatin1String("libpq-write")) {
             const bool durable = mode == QLatin1String("libpq-durable-read");
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+            const PgConnPtr conn = plainConnection(BenchDb);
             PGconn* c = conn.get();
-            if (PQstatus(c) != CONNECTION_OK)
-                die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
             timer.start();
             const QByteArray idText = QByteArray::number(id);
             if (mode == QLatin1String("libpq-read") || durable) {
@@ -107,18 +105,7 @@ int childMode(const QString& mode, const QStringList& args)
                 else
                     writePlainly(path, PQgetvalue(r, 0, 0), bytes);
             } else if (mode == QLatin1String("libpq-write")) {
-                QFile in(path);
-                if (!in.open(QIODevice::ReadOnly))
-                    die(QStringLiteral("cannot read ") + path);
-                const QByteArray data = in.readAll();
-                bytes = data.size();
-                const char* values[] = {data.constData(), idText.constData()};
-                const int lengths[] = {int(data.size()), 0};
-                const int formats[] = {1, 0};
-                const PgResultPtr r(PQexecParams(c, "update env.\"PLKS0000\" set body=$1 where id=$2", 2, nullptr,
-                                                 values, lengths, formats, 1));
-                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                    die(QStringLiteral("libpq write: ") + QString::fromUtf8(PQerrorMessage(c)));
+                bytes = plainBodyWrite(c, "update env.\"PLKS0000\" set body=$1 where id=$2", path, idText);
             }
         } else {
             die(QStringLiteral("unknown mode ") + mode);

@@ -47,8 +47,6 @@ constexpr int FileRows = 2000;
 constexpr int Options = 10000;
 constexpr int Dlls = 300;
 
-QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
-
 void fillCatalogue(PgConnection& pg)
 {
     // 10,000 options: 20 companies of 25 systems of 20 options; the first option gets the files.
@@ -71,8 +69,7 @@ int consoleChild(const QString& mode, int argc, char** argv)
     QApplication app(argc, argv);
     FakePlatform fake;
     installPlatform(&fake);
-    // Every built-in key emptied: libpq's environment and the benchmark's database apply.
-    qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + conninfo()).toUtf8());
+    useBenchCatalogue(BenchDb);
     QTemporaryDir prog;
     ProgDir = WithBackslash(prog.path());
     ProgExe = ProgDir + QStringLiteral("Kor5100");
@@ -118,7 +115,7 @@ int plainChild(const QString& mode, int argc, char** argv)
 {
     QElapsedTimer timer;
     if (mode == QLatin1String("plain-click")) {
-        PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+        const PgConnPtr c = plainConnection(BenchDb);
         timer.start();
         PgResultPtr r = fileRows(c.get(), 1);
         reportChild(double(timer.nsecsElapsed()) / 1e6, PQntuples(r.get()));
@@ -132,7 +129,7 @@ int plainChild(const QString& mode, int argc, char** argv)
         grid.horizontalHeader()->setResizeContentsPrecision(100);
         grid.show();
         QCoreApplication::processEvents();
-        PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+        const PgConnPtr c = plainConnection(BenchDb);
         timer.start();
         PgResultPtr r = fileRows(c.get(), 0);
         QStandardItemModel model(PQntuples(r.get()), PQnfields(r.get()) - 1);
@@ -148,7 +145,7 @@ int plainChild(const QString& mode, int argc, char** argv)
     QTreeWidget tree;
     tree.show();
     QCoreApplication::processEvents();
-    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
+    const PgConnPtr c = plainConnection(BenchDb);
     timer.start();
     qint64 count = 0;
     // The console reads every column of the options (its statement is "Select *"); the plain tree

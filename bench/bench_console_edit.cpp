@@ -49,8 +49,6 @@ constexpr int DropRows = 2000;
 constexpr int DragFrom = 1900; // list indexes of the drag
 constexpr int DragTo = 100;
 
-QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
-
 QString fileName(int n) { return QStringLiteral("plik%1.dat").arg(n, 4, 10, QLatin1Char('0')); }
 
 QString sourcePath(const QString& folder, int n) { return folder + QLatin1Char('/') + fileName(n); }
@@ -86,8 +84,7 @@ struct ProgramSetting {
 
     ProgramSetting()
     {
-        // Every built-in key emptied: libpq's environment and the benchmark's database apply.
-        qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' ") + conninfo()).toUtf8());
+        useBenchCatalogue(BenchDb);
         ProgDir = WithBackslash(prog.path());
         ProgExe = ProgDir + QStringLiteral("Kor5100");
     }
@@ -223,9 +220,7 @@ int plainChild(const QString& mode, const QString& folder)
 {
     PgConnection counterConnection(benchDatabase(BenchDb));
     StatementCount counter(counterConnection);
-    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        die(QString::fromUtf8(PQerrorMessage(c.get())));
+    const PgConnPtr c = plainConnection(BenchDb);
     QElapsedTimer timer;
     if (mode == QLatin1String("plain-idle")) {
         reportChild(0, 0);
@@ -263,35 +258,14 @@ int plainChild(const QString& mode, const QString& folder)
 
 // ---- parent
 
-struct Figure {
-    double ms = 0;
-    qint64 peakKb = 0;
-    qint64 statements = 0;
-};
-
-struct Samples {
-    QList<double> ms;
-    QList<qint64> kb;
-    QList<qint64> statements;
-
-    void add(const ChildRun& r)
-    {
-        ms << r.opMs;
-        kb << r.peakKb;
-        statements << r.count;
-    }
-    // Medians of time and peak memory apart; the statement counts must all be equal.
-    Figure median(bool sameStatements) const
-    {
-        QList<double> m = ms;
-        QList<qint64> k = kb;
-        std::sort(m.begin(), m.end());
-        std::sort(k.begin(), k.end());
-        if (sameStatements && std::adjacent_find(statements.begin(), statements.end(), std::not_equal_to<>()) != statements.end())
-            die(QStringLiteral("the statement counts differ between runs"));
-        return {m.at(m.size() / 2), k.at(k.size() / 2), statements.value(0)};
-    }
-};
+// The medians of runs whose statement counts (their count) must all be equal.
+Figure steadyMedian(const QList<ChildRun>& runs)
+{
+    const auto differ = [](const ChildRun& a, const ChildRun& b) { return a.count != b.count; };
+    if (std::adjacent_find(runs.begin(), runs.end(), differ) != runs.end())
+        die(QStringLiteral("the statement counts differ between runs"));
+    return median(runs);
+}
 
 void row(const char* what, const Figure& ours, const Figure& base, double goal)
 {
@@ -311,36 +285,36 @@ int parent(int runs)
             std::printf("(statements not counted: the cluster does not preload pg_stat_statements)\n");
     }
     std::printf("bench_console_edit: the console's file maintenance, median of %d fresh processes each\n\n", runs);
-    Samples add, plainAdd, idle, plainIdle, drop, plainDrop;
+    QList<ChildRun> add, plainAdd, idle, plainIdle, drop, plainDrop;
     const QString path = folder.path();
     // The variants take turns within a round, so that a busy moment of the machine hits both.
     for (int i = 0; i < runs; ++i) {
         settle();
-        add.add(runSelf({QStringLiteral("add"), path}));
+        add << runSelf({QStringLiteral("add"), path});
         settle();
-        plainAdd.add(runSelf({QStringLiteral("plain-add"), path}));
-        idle.add(runSelf({QStringLiteral("idle"), path}));
-        plainIdle.add(runSelf({QStringLiteral("plain-idle"), path}));
+        plainAdd << runSelf({QStringLiteral("plain-add"), path});
+        idle << runSelf({QStringLiteral("idle"), path});
+        plainIdle << runSelf({QStringLiteral("plain-idle"), path});
         settle();
-        drop.add(runSelf({QStringLiteral("drop"), path}));
+        drop << runSelf({QStringLiteral("drop"), path});
         settle();
-        plainDrop.add(runSelf({QStringLiteral("plain-drop"), path}));
+        plainDrop << runSelf({QStringLiteral("plain-drop"), path});
     }
-    const Figure ourAdd = add.median(true);
-    const Figure baseAdd = plainAdd.median(true);
-    const Figure ourDrop = drop.median(true);
-    const Figure baseDrop = plainDrop.median(true);
+    const Figure ourAdd = steadyMedian(add);
+    const Figure baseAdd = steadyMedian(plainAdd);
+    const Figure ourDrop = steadyMedian(drop);
+    const Figure baseDrop = steadyMedian(plainDrop);
     row("add 1,000 files of 1-64 KB", ourAdd, baseAdd, 1.3);
-    const double ourMb = megabytes(ourAdd.peakKb - idle.median(false).peakKb);
-    const double baseMb = megabytes(baseAdd.peakKb - plainIdle.median(false).peakKb);
+    const double ourMb = megabytes(ourAdd.peakKb - median(idle).peakKb);
+    const double baseMb = megabytes(baseAdd.peakKb - median(plainIdle).peakKb);
     const bool memoryMet = ourMb <= baseMb + 16;
     std::printf("  %-34s %9.1f MB vs %9.1f MB (goal <= baseline + 16 MB: %s)\n", "  memory above idle", ourMb, baseMb,
                 verdict(memoryMet));
-    std::printf("  %-34s %9lld    vs %9lld    (%.1f per file)\n", "  statements", static_cast<long long>(ourAdd.statements),
-                static_cast<long long>(baseAdd.statements), double(ourAdd.statements) / Files);
+    std::printf("  %-34s %9lld    vs %9lld    (%.1f per file)\n", "  statements", static_cast<long long>(ourAdd.count),
+                static_cast<long long>(baseAdd.count), double(ourAdd.count) / Files);
     row("drop 1,800 places in 2,000 rows", ourDrop, baseDrop, 1.3);
     std::printf("  %-34s %9lld    vs %9lld    (the same in every run: fixed)\n", "  statements",
-                static_cast<long long>(ourDrop.statements), static_cast<long long>(baseDrop.statements));
+                static_cast<long long>(ourDrop.count), static_cast<long long>(baseDrop.count));
     dropDatabase(BenchDb);
     return 0;
 }

@@ -235,9 +235,7 @@ int childMode(const QString& mode, const QStringList& args)
         }
     } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("plain")
                || mode == QLatin1String("durable") || mode == QLatin1String("batched")) {
-        PgConnPtr c(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
-        if (PQstatus(c.get()) != CONNECTION_OK)
-            die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c.get())));
+        const PgConnPtr c = plainConnection(BenchDb);
         timer.start();
         if (mode != QLatin1String("libpq-idle"))
             written = libpqInstall(c.get(), optionId, folder,
@@ -346,7 +344,7 @@ Sample measure(StatementCount& count, const QStringList& args)
     count.reset();
     Sample s;
     s.run = runSelf(args);
-    s.bodies = count.calls(QStringLiteral("select%body%"));
+    s.bodies = count.bodyStatements();
     return s;
 }
 

@@ -44,8 +44,6 @@ const QString BenchDb = QStringLiteral("kor_bench_monitor");
 constexpr int Files = 5000;
 const QDateTime CatalogueDate(QDate(2024, 3, 5), QTime(14, 7, 9));
 
-QString conninfo() { return QStringLiteral("dbname=") + BenchDb; }
-
 QString fileName(int n) { return QStringLiteral("plik%1.dat").arg(n, 5, 10, QLatin1Char('0')); }
 
 void fillCatalogue(PgConnection& pg)
@@ -180,9 +178,7 @@ qint64 storeRows(const PGresult* r, const QByteArray& dir, const QString& storeF
 
 int plainChild(const QString& folder, bool store)
 {
-    PgConnPtr c(PQconnectdb(conninfo().toUtf8().constData()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        die(QString::fromUtf8(PQerrorMessage(c.get())));
+    const PgConnPtr c = plainConnection(BenchDb);
     QElapsedTimer timer;
     timer.start();
     PgResultPtr r(PQexecParams(c.get(),

@@ -47,12 +47,6 @@ public:
     void ProgressDone() override {}
 };
 
-void usePgConnection(PGconn* c)
-{
-    if (PQstatus(c) != CONNECTION_OK)
-        die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
-}
-
 // ---- child modes: each prints "<operation ms> <bytes> <VmHWM KB>" on stdout
 
 int childMode(const QString& mode, const QStringList& args)
@@ -65,8 +59,7 @@ int childMode(const QString& mode, const QStringList& args)
             YesPrompter yes;
             installPrompter(&yes);
             InitDhExch(program);
-            // The built-in values emptied: libpq's environment and the benchmark's database apply.
-            qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' dbname=") + BenchDb).toUtf8());
+            useBenchCatalogue(BenchDb);
             SelfUpgrade upgrade;
             upgrade.ZConU.open();
             timer.start();
@@ -78,25 +71,13 @@ int childMode(const QString& mode, const QStringList& args)
             installPrompter(nullptr);
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")
                    || mode == QLatin1String("libpq-update")) {
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
+            const PgConnPtr conn = plainConnection(BenchDb);
             PGconn* c = conn.get();
-            usePgConnection(c);
             timer.start();
             if (mode == QLatin1String("libpq-read")) {
                 bytes = plainBodyRead(c, QStringLiteral("Kor5100"), program);
             } else if (mode == QLatin1String("libpq-update")) {
-                QFile in(program);
-                if (!in.open(QIODevice::ReadOnly))
-                    die(QStringLiteral("cannot read ") + program);
-                const QByteArray data = in.readAll();
-                bytes = data.size();
-                const char* values[] = {data.constData()};
-                const int lengths[] = {int(data.size())};
-                const int formats[] = {1};
-                const PgResultPtr r(PQexecParams(c, "update env.\"PLKS0000\" set body=$1 where naz='Kor5100'", 1, nullptr, values,
-                                                 lengths, formats, 1));
-                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                    die(QStringLiteral("libpq update: ") + QString::fromUtf8(PQerrorMessage(c)));
+                bytes = plainBodyWrite(c, "update env.\"PLKS0000\" set body=$1 where naz='Kor5100'", program);
             }
         } else {
             die(QStringLiteral("unknown mode ") + mode);

@@ -102,8 +102,7 @@ int childMode(const QString& mode, const QStringList& args)
     double opMs = 0;
     try {
         if (mode == QLatin1String("idle") || mode == QLatin1String("swap")) {
-            // The built-in values emptied: libpq's environment and the benchmark's database apply.
-            qputenv("KOR5100_CATALOGUE", (QStringLiteral("host='' port='' user='' password='' dbname=") + BenchDb).toUtf8());
+            useBenchCatalogue(BenchDb);
             qputenv("KOR5100_SWAPEX_GRACE", "5");
             PgConnection warm(benchDatabase(BenchDb));
             warm.open();
@@ -113,9 +112,7 @@ int childMode(const QString& mode, const QStringList& args)
                 opMs = double(ms);
             }
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-read")) {
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
-            if (PQstatus(conn.get()) != CONNECTION_OK)
-                die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(conn.get())));
+            const PgConnPtr conn = plainConnection(BenchDb);
             timer.start();
             if (mode == QLatin1String("libpq-read"))
                 count = plainBodyRead(conn.get(), Program, args.value(0) + QStringLiteral("/raw"));

@@ -51,28 +51,13 @@ int childMode(const QString& mode, const QStringList& args)
                 bytes = QFile(path).size();
             }
         } else if (mode == QLatin1String("libpq-idle") || mode == QLatin1String("libpq-insert")) {
-            const PgConnPtr conn(PQconnectdb(QByteArray(QByteArray("dbname=") + BenchDb.toUtf8()).constData()));
-            PGconn* c = conn.get();
-            if (PQstatus(c) != CONNECTION_OK)
-                die(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(c)));
+            const PgConnPtr conn = plainConnection(BenchDb);
             timer.start();
-            if (mode == QLatin1String("libpq-insert")) {
-                QFile in(path);
-                if (!in.open(QIODevice::ReadOnly))
-                    die(QStringLiteral("cannot read ") + path);
-                const QByteArray data = in.readAll();
-                bytes = data.size();
-                const QByteArray size = QByteArray::number(bytes);
-                const char* values[] = {data.constData(), size.constData()};
-                const int lengths[] = {int(data.size()), 0};
-                const int formats[] = {1, 0};
-                const PgResultPtr r(PQexecParams(c,
-                                                 "insert into env.\"PLKS0000\" (stms_id,oper,kattar,naz,data,siz,body) "
-                                                 "values (2,'UPD','<prg>','Surowy.bin',now()::timestamp(0),$2,$1)",
-                                                 2, nullptr, values, lengths, formats, 1));
-                if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-                    die(QStringLiteral("libpq insert: ") + QString::fromUtf8(PQerrorMessage(c)));
-            }
+            if (mode == QLatin1String("libpq-insert"))
+                bytes = plainBodyWrite(conn.get(),
+                                       "insert into env.\"PLKS0000\" (stms_id,oper,kattar,naz,data,siz,body) "
+                                       "values (2,'UPD','<prg>','Surowy.bin',now()::timestamp(0),$2,$1)",
+                                       path, QByteArray::number(QFile(path).size()));
         } else {
             die(QStringLiteral("unknown mode ") + mode);
         }

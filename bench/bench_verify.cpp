@@ -176,9 +176,7 @@ void appendResult(MemTable& table, const QString& stat, const QString& plk, cons
 
 int plainChild(const QString& mode, const QString& folder)
 {
-    PgConnPtr c(PQconnectdb((QStringLiteral("dbname=") + BenchDb).toUtf8().constData()));
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        die(QString::fromUtf8(PQerrorMessage(c.get())));
+    const PgConnPtr c = plainConnection(BenchDb);
     if (mode == QLatin1String("plain-idle")) {
         reportChild(0, 0);
         return 0;

@@ -69,9 +69,7 @@ struct ProgramFolder : CatalogueTest {
         if (!start(testName, error))
             return false;
         qputenv("KOR5100_SWAPEX_GRACE", "1");
-        option = pg->scalar(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
-                                           "VALUES ('Korvet','KRV','Instalator','INS','Kor5100','K51') RETURNING id"))
-                     .toInt();
+        option = freshProgramOption();
         const int definitions =
             pg->scalar(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
                                       "VALUES ('Definicje','SRC','Definicje','DFS','Standard','STD') RETURNING id"))

@@ -7,7 +7,7 @@
 
 #include "DatasetModel.h"
 #include "DhExch.h"
-#include "ScratchFiles.h"
+#include "MonitorFolder.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
 #include "Unv_UpgV.h"
@@ -117,16 +117,8 @@ private slots:
         monitor.reset();
         crit = std::make_unique<TUpgVFCrit>();
         UpgVFCrit = crit.get();
-        sql(QStringLiteral("TRUNCATE env.\"STMS0000\", env.\"PLKS0000\" RESTART IDENTITY"));
-        option = pg->scalar(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
-                                           "VALUES ('Korvet','KRV','Instalator','INS','Kor5100','K51') RETURNING id"))
-                     .toInt();
-        scratch = std::make_unique<QTemporaryDir>();
-        ProgDir = scratch->path() + QLatin1Char('/');
-        ProgExe = ProgDir + QStringLiteral("Kor5100");
-        ScratchFiles::write(ProgDir + QStringLiteral("Bz_Ugrd.db3"), {});
-        ScratchFiles::write(ProgDir + QStringLiteral("Swapex.exe"), "#!/bin/sh\n");
-        ScratchFiles::write(ProgDir + QStringLiteral("Kor5100.src"), "KRV;INS;K51\r\n");
+        option = freshProgramOption();
+        scratch = MonitorProgramFolder();
         seams->prompter.clear();
         monitor = std::make_unique<TUnvFUpgV>();
         UnvFUpgV = monitor.get();

@@ -3,11 +3,9 @@
 // modes that update the program or one of its files without the window.
 
 #include "CatalogueTest.h"
-#include "DateTimeText.h"
+#include "DatedFiles.h"
 #include "DhExch.h"
-#include "FileDates.h"
 #include "FileRoutines.h"
-#include "ScratchFiles.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
 #include "Unv_UpgV.h"
@@ -30,12 +28,6 @@ const bool ZoneOffUtc = qputenv("TZ", "Europe/Warsaw");
 const QByteArray StandIn = "#!/bin/sh\n"
                            "log=\"$(dirname \"$0\")/Swapex.log\"\n"
                            "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$log.tmp\" && mv \"$log.tmp\" \"$log\"\n";
-
-void putFile(const QString& path, const QByteArray& bytes, const QString& date)
-{
-    ScratchFiles::write(path, bytes);
-    QVERIFY(SetFileDate(path, ParseDateTimeText(date)));
-}
 
 }
 
@@ -62,7 +54,7 @@ class TestHandOff : public QObject, CatalogueTest {
         QVERIFY(QDir().mkpath(ProgDir));
         ProgFileName = QStringLiteral("Kor5100");
         ProgExe = ProgDir + ProgFileName;
-        putFile(ProgExe, "program", QStringLiteral("2024-03-05 14:07:09"));
+        ScratchFiles::writeDated(ProgExe, "program", QStringLiteral("2024-03-05 14:07:09"));
         ScratchFiles::write(ProgDir + QStringLiteral("Kor5100.src"), "KRV;INS;K51\r\n");
         ScratchFiles::write(ProgDir + QStringLiteral("Swapex.exe"), StandIn);
         QFile::setPermissions(ProgDir + QStringLiteral("Swapex.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -95,10 +87,7 @@ private slots:
 
     void init()
     {
-        sql(QStringLiteral("TRUNCATE env.\"STMS0000\", env.\"PLKS0000\" RESTART IDENTITY"));
-        option = pg->scalar(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
-                                           "VALUES ('Korvet','KRV','Instalator','INS','Kor5100','K51') RETURNING id"))
-                     .toInt();
+        option = freshProgramOption();
         scratch = std::make_unique<QTemporaryDir>();
         makeProgramFolder(QStringLiteral("prog"));
         seams->prompter.clear();
@@ -291,7 +280,7 @@ private slots:
         const QString other = scratch->path() + QStringLiteral("/other/");
         QVERIFY(QDir().mkpath(other));
         ScratchFiles::write(other + QStringLiteral("Kor5100.src"), "KRV;INS;K51\r\n");
-        putFile(other + QStringLiteral("fenwick.dat"), "local", QStringLiteral("2024-01-01 00:00:00"));
+        ScratchFiles::writeDated(other + QStringLiteral("fenwick.dat"), "local", QStringLiteral("2024-01-01 00:00:00"));
         monitor->Run_Modul(bzSQ, nullptr, upgAnyPlik, other + QStringLiteral("fenwick.dat"), false);
         QCOMPARE(ScratchFiles::read(other + QStringLiteral("fenwick.dat")), QByteArray("catalogue"));
         QCOMPARE(ScratchFiles::read(other + QStringLiteral("fenwick.001")), QByteArray("local"));

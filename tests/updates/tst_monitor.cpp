@@ -5,10 +5,10 @@
 #include "CatalogueTest.h"
 #include "ClickableLabel.h"
 #include "DateTimeText.h"
+#include "DatedFiles.h"
 #include "DatasetModel.h"
 #include "DhExch.h"
-#include "FileDates.h"
-#include "ScratchFiles.h"
+#include "MonitorFolder.h"
 #include "Sys_PPlk.h"
 #include "TextRoutines.h"
 #include "UpdaterHandOff.h"
@@ -40,8 +40,7 @@ const QColor Gray(0x80, 0x80, 0x80);
 
 void putFile(const QString& path, int size, const QString& date)
 {
-    ScratchFiles::write(path, QByteArray(size, 'x'));
-    QVERIFY(SetFileDate(path, ParseDateTimeText(date)));
+    ScratchFiles::writeDated(path, QByteArray(size, 'x'), date);
 }
 
 QString localDate(const QString& path) { return DateTimeText(QFileInfo(path).lastModified()); }
@@ -127,16 +126,8 @@ private slots:
     void init()
     {
         monitor.reset();
-        sql(QStringLiteral("TRUNCATE env.\"STMS0000\", env.\"PLKS0000\" RESTART IDENTITY"));
-        option = pg->scalar(QStringLiteral("INSERT INTO env.\"STMS0000\" (firm,firsmb,syst,syssmb,opcja,opcsmb) "
-                                           "VALUES ('Korvet','KRV','Instalator','INS','Kor5100','K51') RETURNING id"))
-                     .toInt();
-        scratch = std::make_unique<QTemporaryDir>();
-        ProgDir = scratch->path() + QLatin1Char('/');
-        ProgExe = ProgDir + QStringLiteral("Kor5100");
-        ScratchFiles::write(ProgDir + QStringLiteral("Bz_Ugrd.db3"), {});
-        ScratchFiles::write(ProgDir + QStringLiteral("Swapex.exe"), "#!/bin/sh\n");
-        ScratchFiles::write(ProgDir + QStringLiteral("Kor5100.src"), "KRV;INS;K51\r\n");
+        option = freshProgramOption();
+        scratch = MonitorProgramFolder();
         seams->prompter.clear();
         seams->platform.keys = {};
         fills = 0;

@@ -3,11 +3,10 @@
 // off to a stand-in updater (fetched when missing), and the two transfers of the program file.
 
 #include "CatalogueTest.h"
-#include "DateTimeText.h"
+#include "DatedFiles.h"
 #include "DhExch.h"
 #include "FileDates.h"
 #include "FtpFixture.h"
-#include "ScratchFiles.h"
 #include "StagedFile.h"
 #include "TextRoutines.h"
 #include "Unv_AUpg.h"
@@ -30,12 +29,6 @@ const QString Current = QStringLiteral("Aktualnie używany program jest najnowsz
 const QByteArray StandIn = "#!/bin/sh\n"
                            "log=\"$(dirname \"$0\")/Swapex.log\"\n"
                            "printf '%s %s %s|%s|%s' \"$KOR5100_HANDOFF_PID\" $# \"$1\" \"$2\" \"$3\" > \"$log.tmp\" && mv \"$log.tmp\" \"$log\"\n";
-
-void putFile(const QString& path, const QByteArray& bytes, const QString& date)
-{
-    ScratchFiles::write(path, bytes);
-    QVERIFY(SetFileDate(path, ParseDateTimeText(date)));
-}
 
 }
 
@@ -73,7 +66,7 @@ class TestSelfUpgrade : public QObject, CatalogueTest {
         QVERIFY(QDir().mkpath(ProgDir));
         ProgFileName = program;
         ProgExe = ProgDir + program;
-        putFile(ProgExe, "running program", ProgramDate);
+        ScratchFiles::writeDated(ProgExe, "running program", ProgramDate);
         ScratchFiles::write(ProgDir + ParameterFileName(program), "KRV;INS;K51\r\n");
         ScratchFiles::write(ProgDir + QStringLiteral("Swapex.exe"), StandIn);
         QFile::setPermissions(ProgDir + QStringLiteral("Swapex.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

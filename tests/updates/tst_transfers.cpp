@@ -5,11 +5,11 @@
 #include "CatalogueTest.h"
 #include "CatalogueOps.h"
 #include "DateTimeText.h"
+#include "DatedFiles.h"
 #include "DhExch.h"
 #include "FileDates.h"
 #include "FileRowUpload.h"
 #include "FileTransfer.h"
-#include "ScratchFiles.h"
 #include "StagedFile.h"
 #include "SupportFiles.h"
 #include "TextRoutines.h"
@@ -42,12 +42,6 @@ QByteArray randomBytes(qint64 size)
         memcpy(b.data() + i, &v, 4);
     }
     return b;
-}
-
-void putFile(const QString& path, const QByteArray& bytes, const QString& date)
-{
-    ScratchFiles::write(path, bytes);
-    QVERIFY(SetFileDate(path, ParseDateTimeText(date)));
 }
 
 QString localDate(const QString& path) { return FileDateText(path); }
@@ -165,7 +159,7 @@ private slots:
         addFile(option, QStringLiteral("a.dll"), QStringLiteral("2020-01-02 10:00:00"), "old2");
         addFile(option, QStringLiteral("b.dll"), QStringLiteral("2030-04-05 06:07:08"), "b");
         const QString file = ProgDir + QStringLiteral("a.dll");
-        putFile(file, "new bytes", QStringLiteral("2024-03-05 14:07:09"));
+        ScratchFiles::writeDated(file, "new bytes", QStringLiteral("2024-03-05 14:07:09"));
         QString symbols;
         QVERIFY(transfer->WyslijPlik(file, parameters, true, symbols));
         QCOMPARE(symbols, QStringLiteral("KRV-INS-K51"));
@@ -234,7 +228,7 @@ private slots:
         QFETCH(QString, narrowColumn);
         QFETCH(QString, message);
         addFile(option, QStringLiteral("a.dll"), QStringLiteral("2020-01-01 10:00:00"), "old");
-        putFile(ProgDir + QStringLiteral("a.dll"), "new", QStringLiteral("2024-03-05 14:07:09"));
+        ScratchFiles::writeDated(ProgDir + QStringLiteral("a.dll"), "new", QStringLiteral("2024-03-05 14:07:09"));
         ScratchFiles::write(parameters, parameterFile);
         if (!narrowColumn.isEmpty())
             sql(QStringLiteral("ALTER TABLE env.\"PLKS0000\" ALTER COLUMN %1 TYPE varchar(3) USING left(%1,3)").arg(narrowColumn));
@@ -306,7 +300,7 @@ private slots:
         addFile(option, QStringLiteral("a.dll"), QStringLiteral("2024-03-05 14:07:09"), "catalogue");
         const QString target = ProgDir + QStringLiteral("a.dll");
         if (!local.isEmpty())
-            putFile(target, "local", local);
+            ScratchFiles::writeDated(target, "local", local);
         seams->prompter.answers << true;
         QString symbols;
         QVERIFY(transfer->PobierzPlik(target, parameters, true, true, symbols));
@@ -345,7 +339,7 @@ private slots:
         addFile(option, QStringLiteral("a.dll"), QStringLiteral("2024-03-05 14:07:09"), "catalogue");
         addFile(option, QStringLiteral("zero.dll"), QStringLiteral("2024-03-05 14:07:09"), QByteArray());
         const QString target = ProgDir + name;
-        putFile(target, "local", QStringLiteral("2024-06-01 00:00:00"));
+        ScratchFiles::writeDated(target, "local", QStringLiteral("2024-06-01 00:00:00"));
         if (!messages.isEmpty())
             seams->prompter.answers << answer;
         QString symbols;
@@ -364,7 +358,7 @@ private slots:
         const QString target = ProgDir + QStringLiteral("a.dll");
         ScratchFiles::write(ProgDir + QStringLiteral("a.001"), "first");
         ScratchFiles::write(ProgDir + QStringLiteral("a.002"), "second");
-        putFile(target, "third", QStringLiteral("2020-01-01 00:00:00"));
+        ScratchFiles::writeDated(target, "third", QStringLiteral("2020-01-01 00:00:00"));
         QString symbols;
         QVERIFY(transfer->PobierzPlik(target, parameters, false, false, symbols));
         QCOMPARE(ScratchFiles::read(ProgDir + QStringLiteral("a.003")), QByteArray("third"));
@@ -373,7 +367,7 @@ private slots:
         // Every number taken: told, and the file stays as it was.
         for (int n = 4; n <= 999; ++n)
             ScratchFiles::write(ProgDir + QStringLiteral("a.") + ZeroPad(n, 3), {});
-        putFile(target, "local", QStringLiteral("2020-01-01 00:00:00"));
+        ScratchFiles::writeDated(target, "local", QStringLiteral("2020-01-01 00:00:00"));
         QVERIFY(!transfer->PobierzPlik(target, parameters, false, false, symbols));
         QCOMPARE(ScratchFiles::read(target), QByteArray("local"));
         QCOMPARE(seams->prompter.texts().size(), 1);
@@ -420,7 +414,7 @@ private slots:
         addFile(definitions, QStringLiteral("Swapex.exe"), QStringLiteral("2016-10-14 10:00:30"), "#!/bin/sh\n");
         const QString path = ProgDir + QStringLiteral("Swapex.exe");
         if (!local.isEmpty())
-            putFile(path, "old", local);
+            ScratchFiles::writeDated(path, "old", local);
         support->SetFaParams();
         QVERIFY(support->PobPlikPom(path, reference));
         support->CloseFa();
@@ -498,7 +492,7 @@ private slots:
         rec.naz = QStringLiteral("Tolvane.exe");
         rec.dat = QStringLiteral("2024-03-05 14:07:09");
         rec.siz = 5;
-        putFile(ProgDir + rec.naz, QByteArray(localSize, 'o'), local);
+        ScratchFiles::writeDated(ProgDir + rec.naz, QByteArray(localSize, 'o'), local);
         QCOMPARE(support->PobFaPlik(rec, subKat), fetched);
         const QString target = (subKat.isEmpty() ? ProgDir : ProgDir + QStringLiteral("NewExe/")) + rec.naz;
         QCOMPARE(ScratchFiles::read(target), fetched ? QByteArray("fresh") : QByteArray(localSize, 'o'));
