@@ -10,6 +10,7 @@
 #include "FileTransfer.h"
 #include "MessageRoutines.h"
 #include "Platform.h"
+#include "Prompter.h"
 #include "QueryFactory.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
@@ -34,6 +35,14 @@ QString WithoutHourAndSeconds(QString text)
     return text;
 }
 
+}
+
+const QString UpdaterReferenceDate = QStringLiteral("2016-10-15");
+const QString SupportReferenceDate = QStringLiteral("1990-01-01");
+
+QString MissingSupportText(const QString& path)
+{
+    return QStringLiteral("Brak pliku ") + path + QStringLiteral(" na dysku lub w Kor5100 !");
 }
 
 bool IsUpdaterName(const QString& name)
@@ -105,6 +114,11 @@ bool SupportFiles::OnDisk(const QString& path, const QString& referenceDate)
 {
     PobPlikPom(path, referenceDate);
     return QFileInfo::exists(path);
+}
+
+bool SupportFiles::Fetched(const QString& path, const QString& referenceDate)
+{
+    return !ReportIf(!OnDisk(path, referenceDate), MissingSupportText(path), NoSignal, Prompter::Information, true);
 }
 
 void SupportFiles::LoadFaPliks(const QString& wzr, bool autom, const QString& parameterFile, TRcPlk& rc, int& mx)

@@ -26,6 +26,12 @@ using TRcPlk = std::array<TFaPRec, 99>;
 // name is no plain name inside the folder.
 QString ProgramFolderFile(const QString& naz);
 
+// The reference dates of PobPlikPom for a file the disk lacks: the updaters', the other files'.
+extern const QString UpdaterReferenceDate;
+extern const QString SupportReferenceDate;
+// "Brak pliku <path> na dysku lub w Kor5100 !": a support file that neither side holds.
+QString MissingSupportText(const QString& path);
+
 class SupportFiles {
 public:
     // zConFa: the catalogue connection; qzbf: the query for lookups (the monitor's QZbf_).
@@ -39,6 +45,8 @@ public:
     // PobPlikPom, then whether the file is on the disk: what the callers need, whichever side it
     // came from.
     bool OnDisk(const QString& path, const QString& referenceDate);
+    // OnDisk; a file still missing is told (MissingSupportText, as information).
+    bool Fetched(const QString& path, const QString& referenceDate);
     // The files of the option that parameterFile names whose upper-cased name is LIKE the
     // upper-cased wzr, the first 99 by id, into rc; their count into mx. An unreachable catalogue:
     // "Brak dostępu do Servera Aktualizacji... " unless autom.

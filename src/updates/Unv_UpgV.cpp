@@ -43,7 +43,6 @@ namespace {
 const QString SizeMask = QStringLiteral("### ### ### ##0");
 const QColor Red(0xFF, 0x00, 0x00);
 const QColor Gray(0x80, 0x80, 0x80);
-const QString Missing = QStringLiteral(" na dysku lub w Kor5100 !");
 
 const QString TaskText = QStringLiteral(
     "Monitor wyświetla Pliki na Kor5100 i tylko odpowiadające im pliki lokalne\r\nw katalogu w którym jest plik "
@@ -305,8 +304,7 @@ void TUnvFUpgV::GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QStr
     if (!parameters.isEmpty() && !QFileInfo::exists(parameters)) {
         SetFaParams();
         const auto close = qScopeGuard([this] { CloseFa(); });
-        if (ReportIf(!Support.OnDisk(parameters, QStringLiteral("1990-01-01")), QStringLiteral("Brak pliku ") + parameters + Missing, NoSignal,
-                     Prompter::Information, true))
+        if (!Support.Fetched(parameters, SupportReferenceDate))
             return;
     }
     if (parameters.isEmpty())
@@ -425,19 +423,17 @@ void TUnvFUpgV::TmrTimer()
         Upg.NormalizeExtensions();
         SetFaParams();
         // SQLite is part of the program: no library file to fetch.
-        if (ReportIf(!Support.OnDisk(ProgDir + QStringLiteral("Bz_Ugrd.db3"), QStringLiteral("1990-01-01")),
-                     QStringLiteral("Brak pliku Bazy SQlite ") + QStringLiteral("Bz_Ugrd.db3") + Missing, NoSignal,
+        if (ReportIf(!Support.OnDisk(ProgDir + QStringLiteral("Bz_Ugrd.db3"), SupportReferenceDate),
+                     QStringLiteral("Brak pliku Bazy SQlite Bz_Ugrd.db3 na dysku lub w Kor5100 !"), NoSignal,
                      Prompter::Information, true))
             return;
-        const QString swapex = ProgDir + QStringLiteral("Swapex.exe");
-        if (ReportIf(!Support.OnDisk(swapex, QStringLiteral("2016-10-15")), QStringLiteral("Brak pliku ") + swapex + Missing,
-                     NoSignal, Prompter::Information, true))
+        if (!Support.Fetched(ProgDir + QStringLiteral("Swapex.exe"), UpdaterReferenceDate))
             return;
         if (!Upg.OpenUpgBaz())
             return;
         const QString parameters = ParameterFile();
-        if (!Support.OnDisk(parameters, QStringLiteral("1990-01-01"))) {
-            ShowMsg(QStringLiteral("Brak pliku ") + parameters + Missing);
+        if (!Support.OnDisk(parameters, SupportReferenceDate)) {
+            ShowMsg(MissingSupportText(parameters));
             return;
         }
         Upg.RebuildUpgTab(CBx_Order->currentText(), parameters, ProgDir, Chx_AllFds->isChecked());

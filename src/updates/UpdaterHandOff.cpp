@@ -32,7 +32,6 @@ namespace {
 
 const QString Swapex = QStringLiteral("Swapex.exe");
 const QString SwapexOldV = QStringLiteral("SwapexOldV.exe");
-const QString Missing = QStringLiteral(" na dysku lub w Kor5100 !");
 const QString Current = QStringLiteral("Używana wersja Programu jest wersją aktualną !");
 
 QString OwnParameterFile() { return ParameterFileName(ProgExe); }
@@ -181,12 +180,6 @@ UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QS
     return localDate.left(16) < catalogue.left(16) ? Newer::Yes : Newer::No;
 }
 
-bool UpdaterHandOff::Fetched(const QString& path, const QString& referenceDate)
-{
-    return !ReportIf(!m_support.OnDisk(path, referenceDate), QStringLiteral("Brak pliku ") + path + Missing, NoSignal,
-                     Prompter::Information, true);
-}
-
 void UpdaterHandOff::Akt_Program(bool autom)
 {
     if (!autom && !AskYesNo(MainFileQuestion, NoSignal, Prompter::Confirmation))
@@ -195,8 +188,8 @@ void UpdaterHandOff::Akt_Program(bool autom)
     {
         m_support.SetFaParams();
         const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-        if (!Fetched(OwnParameterFile(), QStringLiteral("1990-01-01"))
-            || !Fetched(ProgDir + Swapex, QStringLiteral("2016-10-15")))
+        if (!m_support.Fetched(OwnParameterFile(), SupportReferenceDate)
+            || !m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
     switch (CheckNewerFa(ProgExe, programDate, autom)) {
@@ -219,7 +212,7 @@ void UpdaterHandOff::Akt_PrgPlik(const QString& nFllPlk, bool autom)
     {
         m_support.SetFaParams();
         const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-        if (!Fetched(ProgDir + Swapex, QStringLiteral("2016-10-15")))
+        if (!m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
     switch (CheckNewerFa(nFllPlk, fileDate, autom)) {
@@ -256,8 +249,8 @@ void UpdaterHandOff::Akt_AnyPlik(const QString& nFllPlk)
     const QString parameters = SiblingParameterFile(nFllPlk);
     m_support.SetFaParams();
     const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-    if (!QFileInfo::exists(parameters) && !m_support.OnDisk(parameters, QStringLiteral("1990-01-01"))) {
-        ShowMsg(QStringLiteral("Brak pliku ") + parameters + Missing);
+    if (!QFileInfo::exists(parameters) && !m_support.OnDisk(parameters, SupportReferenceDate)) {
+        ShowMsg(MissingSupportText(parameters));
         return;
     }
     QString symbols;
@@ -274,9 +267,9 @@ void UpdaterHandOff::Akt_OldVExe(bool autom)
     {
         m_support.SetFaParams();
         const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-        if (!Fetched(OwnParameterFile(), QStringLiteral("1990-01-01")))
+        if (!m_support.Fetched(OwnParameterFile(), SupportReferenceDate))
             return;
-        if (!m_support.OnDisk(ProgDir + SwapexOldV, QStringLiteral("2016-10-15")))
+        if (!m_support.OnDisk(ProgDir + SwapexOldV, UpdaterReferenceDate))
             Akt_AnyPlik(ProgDir + SwapexOldV);
     }
     if (StartSwapexOldV(ProgDir, ProgFileName, OwnParameterName()))

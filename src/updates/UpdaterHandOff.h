@@ -64,8 +64,6 @@ public:
 
 private:
     bool StartUpdater(const QString& d, const QString& updater, const QString& commandFile, const QStringList& tokens);
-    // PobPlikPom with its refusal message; false after it.
-    bool Fetched(const QString& path, const QString& referenceDate);
 
     FileTransfer& m_transfer;
     SupportFiles& m_support;
