@@ -125,8 +125,7 @@ void SupportFiles::LoadFaPliks(const QString& wzr, bool autom, const QString& pa
 {
     rc = {};
     mx = 0;
-    SetFaParams();
-    const auto close = qScopeGuard([this] { CloseFa(); });
+    const auto session = FaSession();
     OptionSymbols symbols;
     if (!ReadParameterFile(parameterFile, symbols)) {
         if (!autom)
@@ -165,8 +164,7 @@ void SupportFiles::LoadFaPliks(const QString& wzr, bool autom, const QString& pa
 
 bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
 {
-    SetFaParams();
-    const auto close = qScopeGuard([this] { CloseFa(); });
+    const auto session = FaSession();
     const QString local = ProgramFolderFile(rec.naz);
     if (local.isEmpty())
         return false;

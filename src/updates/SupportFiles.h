@@ -9,6 +9,8 @@
 #include "Dataset.h"
 #include "PgConnection.h"
 
+#include <QScopeGuard>
+
 #include <array>
 
 // One catalogue file found by a lookup.
@@ -58,6 +60,12 @@ public:
     // Gives ZConFa its parameters (the data module's SetFaParams); CloseFa lets it go with QZbf_.
     void SetFaParams();
     void CloseFa();
+    // SetFaParams now, CloseFa when the result goes out of scope: one operation's use of ZConFa.
+    [[nodiscard]] auto FaSession()
+    {
+        SetFaParams();
+        return qScopeGuard([this] { CloseFa(); });
+    }
 
     PgConnection& connection() { return m_connection; }
     Dataset& lookups() { return m_lookups; }

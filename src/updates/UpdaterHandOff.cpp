@@ -150,8 +150,7 @@ bool UpdaterHandOff::StartSwapexOldV(const QString& d, const QString& n, const Q
 
 UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QString& localDate, bool autom)
 {
-    m_support.SetFaParams();
-    const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+    const auto session = m_support.FaSession();
     OptionSymbols symbols;
     if (!ReadParameterFile(OwnParameterFile(), symbols)) {
         ShowMsg(QStringLiteral("Brak pliku ") + OwnParameterFile() + QStringLiteral(" !"));
@@ -186,8 +185,7 @@ void UpdaterHandOff::Akt_Program(bool autom)
         return;
     const QString programDate = LocalDateText(ProgExe);
     {
-        m_support.SetFaParams();
-        const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+        const auto session = m_support.FaSession();
         if (!m_support.Fetched(OwnParameterFile(), SupportReferenceDate)
             || !m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
@@ -210,8 +208,7 @@ void UpdaterHandOff::Akt_PrgPlik(const QString& nFllPlk, bool autom)
 {
     const QString fileDate = LocalDateText(nFllPlk);
     {
-        m_support.SetFaParams();
-        const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+        const auto session = m_support.FaSession();
         if (!m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
@@ -234,8 +231,7 @@ void UpdaterHandOff::PobPrgPlik(const QString& path)
         ShowMsg(MainFileRefusal);
         return;
     }
-    m_support.SetFaParams();
-    const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+    const auto session = m_support.FaSession();
     QString symbols;
     m_transfer.PobierzPlik(path, OwnParameterFile(), false, true, symbols);
 }
@@ -247,8 +243,7 @@ void UpdaterHandOff::Akt_AnyPlik(const QString& nFllPlk)
         return;
     }
     const QString parameters = SiblingParameterFile(nFllPlk);
-    m_support.SetFaParams();
-    const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+    const auto session = m_support.FaSession();
     if (!QFileInfo::exists(parameters) && !m_support.OnDisk(parameters, SupportReferenceDate)) {
         ShowMsg(MissingSupportText(parameters));
         return;
@@ -265,8 +260,7 @@ void UpdaterHandOff::Akt_OldVExe(bool autom)
                      NoSignal, Prompter::Confirmation))
         return;
     {
-        m_support.SetFaParams();
-        const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+        const auto session = m_support.FaSession();
         if (!m_support.Fetched(OwnParameterFile(), SupportReferenceDate))
             return;
         if (!m_support.OnDisk(ProgDir + SwapexOldV, UpdaterReferenceDate))
