@@ -83,6 +83,18 @@ void SupportFiles::CloseFa()
     m_connection.close();
 }
 
+bool SupportFiles::Fetch(qint64 id, const QString& path, const QDateTime& date, const QString& name)
+{
+    try {
+        if (FetchFileRow(m_connection, id, path, date, IsUpdaterName(name)).placed)
+            return true;
+        ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
+    } catch (const std::exception& e) {
+        ShowMsg(FailureText(e));
+    }
+    return false;
+}
+
 bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
 {
     const QString name = TrimSpaces(QFileInfo(path).fileName());
@@ -98,16 +110,7 @@ bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
     if (!(Minute(catalogue) > Minute(reference)))
         return true;
     QCoreApplication::processEvents();
-    try {
-        if (!FetchFileRow(m_connection, id, path, QDateTime(), IsUpdaterName(name)).placed) {
-            ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ShowMsg(FailureText(e));
-        return false;
-    }
-    return true;
+    return Fetch(id, path, QDateTime(), name);
 }
 
 bool SupportFiles::OnDisk(const QString& path, const QString& referenceDate)
@@ -184,15 +187,8 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
         return false;
     const QDateTime date = ParseDateTimeText(C);
     QCoreApplication::processEvents();
-    try {
-        if (!FetchFileRow(m_connection, rec.idx, target, date, IsUpdaterName(rec.naz)).placed) {
-            ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ShowMsg(FailureText(e));
+    if (!Fetch(rec.idx, target, date, rec.naz))
         return false;
-    }
     // A workstation an hour off the catalogue's zone reads the date back an hour apart.
     const QTimeZone zone = platform().LocalZone();
     const bool biasMinus60 = zone.standardTimeOffset(QDateTime::currentDateTime()) == 3600;

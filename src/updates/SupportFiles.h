@@ -71,6 +71,10 @@ public:
     Dataset& lookups() { return m_lookups; }
 
 private:
+    // Row id's body as path (dated date; invalid: the time of writing), a program when name is an
+    // updater's; false after a message (an empty body, a failure).
+    bool Fetch(qint64 id, const QString& path, const QDateTime& date, const QString& name);
+
     PgConnection& m_connection;
     Dataset& m_lookups;
 };
