@@ -179,6 +179,14 @@ UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QS
     return localDate.left(16) < catalogue.left(16) ? Newer::Yes : Newer::No;
 }
 
+bool UpdaterHandOff::CatalogueNewer(const QString& path, const QString& localDate, bool autom)
+{
+    const Newer newer = CheckNewerFa(path, localDate, autom);
+    if (newer == Newer::No && !autom)
+        InfoMsg(Current);
+    return newer == Newer::Yes;
+}
+
 void UpdaterHandOff::Akt_Program(bool autom)
 {
     if (!autom && !AskYesNo(MainFileQuestion, NoSignal, Prompter::Confirmation))
@@ -190,18 +198,8 @@ void UpdaterHandOff::Akt_Program(bool autom)
             || !m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
-    switch (CheckNewerFa(ProgExe, programDate, autom)) {
-    case Newer::Yes:
-        if (StartSwapex(ProgDir, ProgFileName, false, OwnParameterName()))
-            ExitForUpdate = true;
-        break;
-    case Newer::No:
-        if (!autom)
-            InfoMsg(Current);
-        break;
-    case Newer::Unknown:
-        break;
-    }
+    if (CatalogueNewer(ProgExe, programDate, autom) && StartSwapex(ProgDir, ProgFileName, false, OwnParameterName()))
+        ExitForUpdate = true;
 }
 
 void UpdaterHandOff::Akt_PrgPlik(const QString& nFllPlk, bool autom)
@@ -212,17 +210,8 @@ void UpdaterHandOff::Akt_PrgPlik(const QString& nFllPlk, bool autom)
         if (!m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
-    switch (CheckNewerFa(nFllPlk, fileDate, autom)) {
-    case Newer::Yes:
+    if (CatalogueNewer(nFllPlk, fileDate, autom))
         PobPrgPlik(nFllPlk);
-        break;
-    case Newer::No:
-        if (!autom)
-            InfoMsg(Current);
-        break;
-    case Newer::Unknown:
-        break;
-    }
 }
 
 void UpdaterHandOff::PobPrgPlik(const QString& path)
