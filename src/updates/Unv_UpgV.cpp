@@ -4,6 +4,7 @@
 #include "ClickableLabel.h"
 #include "DatasetModel.h"
 #include "DateTimeText.h"
+#include "FailureText.h"
 #include "FileDates.h"
 #include "MessageRoutines.h"
 #include "NamedWidget.h"
@@ -439,7 +440,7 @@ void TUnvFUpgV::TmrTimer()
         Upg.RebuildUpgTab(CBx_Order->currentText(), parameters, ProgDir, Chx_AllFds->isChecked());
         L_Progr->setText(Upg.Heading);
     } catch (const std::exception& e) {
-        ShowMsg(QString::fromUtf8(e.what()));
+        ShowMsg(FailureText(e));
     }
 }
 
