@@ -6,6 +6,7 @@
 #include "DateTimeText.h"
 #include "FailureText.h"
 #include "FileDates.h"
+#include "MenuItem.h"
 #include "MessageRoutines.h"
 #include "NamedWidget.h"
 #include "Platform.h"
@@ -214,47 +215,50 @@ QWidget* TUnvFUpgV::makeBottomStrip()
 void TUnvFUpgV::makeMenu()
 {
     ppMenu = Named<QMenu>(QStringLiteral("ppMenu"), this);
-    auto item = [this](const char* name, const QString& caption) {
-        QAction* a = ppMenu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
     auto separator = [this](const char* name) {
         QAction* a = ppMenu->addSeparator();
         a->setObjectName(QLatin1String(name));
         return a;
     };
     N2 = separator("N2");
-    Utworzgalerizdj1 = item("Utworzgalerizdj1", QStringLiteral("Wł/Wył  plik do upgrade"));
+    Utworzgalerizdj1 = MenuItem(ppMenu, QStringLiteral("Utworzgalerizdj1"), QStringLiteral("Wł/Wył  plik do upgrade"),
+                                this, &TUnvFUpgV::Utworzgalerizdj1Click);
     N1 = separator("N1");
-    PrzelijPlikdoKOR51001 = item("PrzelijPlikdoKOR51001", QStringLiteral("Wyślij podświetlony plik do Kor5100>>"));
-    WylijPlikzDydkuLokalnego1 = item("WylijPlikzDydkuLokalnego1", QStringLiteral("Wyślij z Dysku do Kor5100>>"));
+    PrzelijPlikdoKOR51001 = MenuItem(ppMenu, QStringLiteral("PrzelijPlikdoKOR51001"),
+                                     QStringLiteral("Wyślij podświetlony plik do Kor5100>>"),
+                                     this, &TUnvFUpgV::PrzelijPlikdoKOR51001Click);
+    WylijPlikzDydkuLokalnego1 = MenuItem(ppMenu, QStringLiteral("WylijPlikzDydkuLokalnego1"),
+                                         QStringLiteral("Wyślij z Dysku do Kor5100>>"),
+                                         this, &TUnvFUpgV::WylijPlikzDydkuLokalnego1Click);
     N4 = separator("N4");
-    AktualizujProgramexe1 = item("AktualizujProgramexe1", QStringLiteral("<<Aktualizuj Program.exe z Kor5100"));
-    PobierzwidocznyPlikZKOR00001 = item("PobierzwidocznyPlikZKOR00001", QStringLiteral("<<Aktualizuj podświetlony z Kor5100"));
-    PobierzPliknaDyskLokalny1 = item("PobierzPliknaDyskLokalny1", QStringLiteral("<<Pobierz z Kor5100  na Dysk Lokalny"));
+    AktualizujProgramexe1 = MenuItem(ppMenu, QStringLiteral("AktualizujProgramexe1"),
+                                     QStringLiteral("<<Aktualizuj Program.exe z Kor5100"),
+                                     this, &TUnvFUpgV::AktualizujProgramexe1Click);
+    PobierzwidocznyPlikZKOR00001 = MenuItem(ppMenu, QStringLiteral("PobierzwidocznyPlikZKOR00001"),
+                                            QStringLiteral("<<Aktualizuj podświetlony z Kor5100"),
+                                            this, &TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click);
+    PobierzPliknaDyskLokalny1 = MenuItem(ppMenu, QStringLiteral("PobierzPliknaDyskLokalny1"),
+                                         QStringLiteral("<<Pobierz z Kor5100  na Dysk Lokalny"),
+                                         this, &TUnvFUpgV::PobierzPliknaDyskLokalny1Click);
     N7 = separator("N7");
-    OznaczjakoAktualizacjkonieczn1 = item("OznaczjakoAktualizacjkonieczn1", QStringLiteral("Oznacz jako Aktualizację konieczną"));
+    OznaczjakoAktualizacjkonieczn1 = MenuItem(ppMenu, QStringLiteral("OznaczjakoAktualizacjkonieczn1"),
+                                              QStringLiteral("Oznacz jako Aktualizację konieczną"),
+                                              this, &TUnvFUpgV::OznaczjakoAktualizacjkonieczn1Click);
     N3 = separator("N3");
-    UsupodwietlonyPlikzKor51001 = item("UsupodwietlonyPlikzKor51001", QStringLiteral("-- Usuń podświetlony Plik z Kor5100"));
-    Wywietlciekdostpu1 = item("Wywietlciekdostpu1", QStringLiteral("Wyświetl ścieżkę dostępu"));
+    UsupodwietlonyPlikzKor51001 = MenuItem(ppMenu, QStringLiteral("UsupodwietlonyPlikzKor51001"),
+                                           QStringLiteral("-- Usuń podświetlony Plik z Kor5100"),
+                                           this, &TUnvFUpgV::UsupodwietlonyPlikzKor51001Click);
+    Wywietlciekdostpu1 = MenuItem(ppMenu, QStringLiteral("Wywietlciekdostpu1"),
+                                  QStringLiteral("Wyświetl ścieżkę dostępu"),
+                                  this, &TUnvFUpgV::Wywietlciekdostpu1Click);
     N5 = separator("N5");
-    AktualizujLokalneDaty1 = item("AktualizujLokalneDaty1", QStringLiteral("Aktualizuj Lokalne Daty wg Fa (nowy komp)"));
+    AktualizujLokalneDaty1 = MenuItem(ppMenu, QStringLiteral("AktualizujLokalneDaty1"),
+                                      QStringLiteral("Aktualizuj Lokalne Daty wg Fa (nowy komp)"),
+                                      this, &TUnvFUpgV::AktualizujLokalneDaty1Click);
     N6 = separator("N6");
-    ZmiedateLokalnegoplikunadzisiejsz1 = item("ZmiedateLokalnegoplikunadzisiejsz1", QStringLiteral("Zmień Datę Fa i Lokalną na Now"));
-
-    connect(OznaczjakoAktualizacjkonieczn1, &QAction::triggered, this, &TUnvFUpgV::OznaczjakoAktualizacjkonieczn1Click);
-    connect(PrzelijPlikdoKOR51001, &QAction::triggered, this, &TUnvFUpgV::PrzelijPlikdoKOR51001Click);
-    connect(WylijPlikzDydkuLokalnego1, &QAction::triggered, this, &TUnvFUpgV::WylijPlikzDydkuLokalnego1Click);
-    connect(AktualizujProgramexe1, &QAction::triggered, this, &TUnvFUpgV::AktualizujProgramexe1Click);
-    connect(PobierzwidocznyPlikZKOR00001, &QAction::triggered, this, &TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click);
-    connect(PobierzPliknaDyskLokalny1, &QAction::triggered, this, &TUnvFUpgV::PobierzPliknaDyskLokalny1Click);
-    connect(UsupodwietlonyPlikzKor51001, &QAction::triggered, this, &TUnvFUpgV::UsupodwietlonyPlikzKor51001Click);
-    connect(Utworzgalerizdj1, &QAction::triggered, this, &TUnvFUpgV::Utworzgalerizdj1Click);
-    connect(Wywietlciekdostpu1, &QAction::triggered, this, &TUnvFUpgV::Wywietlciekdostpu1Click);
-    connect(AktualizujLokalneDaty1, &QAction::triggered, this, &TUnvFUpgV::AktualizujLokalneDaty1Click);
-    connect(ZmiedateLokalnegoplikunadzisiejsz1, &QAction::triggered, this,
-            &TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click);
+    ZmiedateLokalnegoplikunadzisiejsz1 = MenuItem(ppMenu, QStringLiteral("ZmiedateLokalnegoplikunadzisiejsz1"),
+                                                  QStringLiteral("Zmień Datę Fa i Lokalną na Now"),
+                                                  this, &TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click);
 }
 
 // ---- entry
