@@ -60,10 +60,6 @@ const QColor LinkColour(0x49, 0x5B, 0x98);
 const QString IconFileName = QStringLiteral("Kor5100.ico");
 // The grid's display format of sizes; its 0 is a digit place filled like #.
 const QString SizeMask = QStringLiteral("## ### ### ##0");
-// What a failed install step says after its cause.
-const QString DllStepFailed = QStringLiteral("Problemy z instalacją DLL-s!");
-const QString ProgramStepFailed = QStringLiteral("Problemy z instalacją Programu !");
-const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrótu !");
 
 PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
 
