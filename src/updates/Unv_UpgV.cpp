@@ -263,11 +263,16 @@ void TUnvFUpgV::makeMenu()
 
 // ---- entry
 
-void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString& NFllPlk, bool Autom)
+void TUnvFUpgV::UseStore(TBazSQL pTpBaz, const PgConnection* pConx)
 {
     Upg.TpBaz = pTpBaz;
     if (pConx)
         Upg.ConX = pConx->parameters();
+}
+
+void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString& NFllPlk, bool Autom)
+{
+    UseStore(pTpBaz, pConx);
     switch (OpcMon) {
     case upgMonitor:
         exec();
@@ -291,9 +296,7 @@ void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon Opc
 
 bool TUnvFUpgV::CheckAktualiz(TBazSQL pTpBaz, const PgConnection* pConx, bool Autom)
 {
-    Upg.TpBaz = pTpBaz;
-    if (pConx)
-        Upg.ConX = pConx->parameters();
+    UseStore(pTpBaz, pConx);
     return HandOff.CheckNewerFa(ProgExe, LocalDateText(ProgExe), Autom) == UpdaterHandOff::Newer::Yes;
 }
 
@@ -302,9 +305,7 @@ void TUnvFUpgV::GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QStr
     MxR = 0;
     RcPlk = {};
     MxRcP = 0;
-    Upg.TpBaz = pTpBaz;
-    if (pConx)
-        Upg.ConX = pConx->parameters();
+    UseStore(pTpBaz, pConx);
     QString parameters = FaParameterFile(Wzr, ProgDir);
     if (!parameters.isEmpty() && !QFileInfo::exists(parameters)) {
         SetFaParams();

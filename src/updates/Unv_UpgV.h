@@ -141,6 +141,8 @@ private:
     QWidget* makeGrid();
     QWidget* makeBottomStrip();
     void makeMenu();
+    // The comparison store of the entries' pTpBaz and pConx (see Run_Modul).
+    void UseStore(TBazSQL pTpBaz, const PgConnection* pConx);
     // The running program's parameter file: its path with the extension ".src".
     QString ParameterFile() const;
     // Menu and boxes usable or not (not during a refresh).
