@@ -173,7 +173,9 @@ void FileSetCheck::FGrepFound(const QList<FoundFile>& files)
             dir = f.dir;
             kats = NoBackslash(dir);
         }
-        appendTo(MLc_, m_lcId, {QStringLiteral("NW"), QStringLiteral("LOC->???"), f.name, PrgToken, kats, f.date, {}, f.size, {}});
+        appendTo(MLc_, m_lcId,
+                 {QStringLiteral("NW"), QStringLiteral("LOC->???"), f.name, PrgToken, kats,
+                  QDateTime::fromSecsSinceEpoch(f.modified, WorkstationZone()), {}, f.size, {}});
     }
 }
 
