@@ -396,11 +396,7 @@ void TUnvFUpgV::setActionsEnabled(bool enabled)
     Chx_AllFds->setEnabled(enabled);
 }
 
-QString TUnvFUpgV::ParameterFile() const
-{
-    const QFileInfo exe(ProgExe);
-    return exe.path() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".src");
-}
+QString TUnvFUpgV::ParameterFile() const { return ParameterFileName(ProgExe); }
 
 void TUnvFUpgV::TmrTimer()
 {
