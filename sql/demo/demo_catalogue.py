@@ -20,6 +20,7 @@ The demo holds:
   and "SwapexOldV.exe": the built companion, whose path is given as `--swapex <path>`.
 """
 
+import datetime
 import hashlib
 import os
 import sqlite3
@@ -276,7 +277,6 @@ def emit(out, updater):
 def write_files(symbols, folder):
     """Writes the "<prg>" files of an option into folder with the catalogue's bytes and dates; the
     updater is left to the program, which fetches it when it needs it."""
-    import datetime
     for naz, kattar, data, body, _ in FILES[symbols]:
         if naz == "" or kattar != PRG or naz in UPDATERS:
             continue

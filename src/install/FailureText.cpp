@@ -4,6 +4,10 @@
 #include "FileError.h"
 #include "FtpError.h"
 
+const QString DllStepFailed = QStringLiteral("Problemy z instalacją DLL-s!");
+const QString ProgramStepFailed = QStringLiteral("Problemy z instalacją Programu !");
+const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrótu !");
+
 namespace {
 
 QString WithDetail(const QString& text, const QString& detail)

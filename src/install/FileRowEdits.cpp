@@ -29,6 +29,14 @@ EditRefused OptionGoneRefusal()
     return EditRefused(QStringLiteral("Opcji programu nie ma już w katalogu (usunięta w innym miejscu)."));
 }
 
+// The body a source is stored with: an empty file is an empty body, never NULL.
+QByteArray storedBody(const SourceFile& source) { return source.bytes.isNull() ? QByteArray("") : source.bytes; }
+
+FileError tooLarge(const QString& path)
+{
+    return FileError(native(path), QStringLiteral("plik ma 1 GiB lub więcej; katalog przyjmuje mniejsze"));
+}
+
 EditRefused DirectoryRowRefusal() { return EditRefused(QStringLiteral("Wskazany wiersz opisuje katalog, nie plik.")); }
 
 EditRefused UnsafeNameRefusal(const QString& name)
@@ -101,14 +109,14 @@ SourceFile ReadSourceFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(native(path), file.errorString());
     if (file.size() >= MaxSourceBytes)
-        throw FileError(native(path), QStringLiteral("plik ma 1 GiB lub więcej; katalog przyjmuje mniejsze"));
+        throw tooLarge(path);
     qint64 size = 0;
     GetFileSizeDate(path, size, source.data);
     source.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(native(path), file.errorString());
     if (source.bytes.size() >= MaxSourceBytes)
-        throw FileError(native(path), QStringLiteral("plik ma 1 GiB lub więcej; katalog przyjmuje mniejsze"));
+        throw tooLarge(path);
     return source;
 }
 
@@ -119,7 +127,7 @@ AddedRow AddFileRow(DbConnection& connection, int optionId, const SourceFile& so
     const QList<QueryResult> r = connection.queryInTransaction(
         {{ConsoleEditSql::InsertFileRow(),
           {optionId, source.naz, source.katsrc, PrgToken, qint64(source.bytes.size()), source.data, now,
-           source.bytes.isNull() ? QByteArray("") : source.bytes}},
+           storedBody(source)}},
          {ConsoleEditSql::StoreVersd(), {optionId}}});
     if (r.first().rows.isEmpty())
         throw OptionGoneRefusal();
@@ -131,8 +139,7 @@ QString ReplaceFileRow(DbConnection& connection, qint64 rowId, const SourceFile&
     Transaction tx(connection);
     const int optionId = lockOptionOfRow(connection, rowId);
     connection.execute(ConsoleEditSql::ReplaceFileRow(),
-                       {rowId, source.naz, qint64(source.bytes.size()), source.data,
-                        source.bytes.isNull() ? QByteArray("") : source.bytes});
+                       {rowId, source.naz, qint64(source.bytes.size()), source.data, storedBody(source)});
     const QString versd = storeVersd(connection, optionId);
     tx.commit();
     return versd;

@@ -27,14 +27,6 @@
 
 TSysFMain* SysFMain = nullptr;
 
-namespace {
-
-const QString DllStepFailed = QStringLiteral("Problemy z instalacją DLL-s!");
-const QString ProgramStepFailed = QStringLiteral("Problemy z instalacją Programu !");
-const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrótu !");
-
-}
-
 TSysFMain::TSysFMain(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SysFMain"));

@@ -11,6 +11,7 @@
 #include "DhExch.h"
 #include "FileInstall.h"
 #include "FileRoutines.h"
+#include "MenuItem.h"
 #include "MessageRoutines.h"
 #include "NamedWidget.h"
 #include "OptionIcon.h"
@@ -59,19 +60,8 @@ const QColor LinkColour(0x49, 0x5B, 0x98);
 const QString IconFileName = QStringLiteral("Kor5100.ico");
 // The grid's display format of sizes; its 0 is a digit place filled like #.
 const QString SizeMask = QStringLiteral("## ### ### ##0");
-// What a failed install step says after its cause.
-const QString DllStepFailed = QStringLiteral("Problemy z instalacją DLL-s!");
-const QString ProgramStepFailed = QStringLiteral("Problemy z instalacją Programu !");
-const QString ShortcutStepFailed = QStringLiteral("Problemy z instalacją Skrótu !");
 
 PgConnection* catalogue() { return UnvFDM ? &UnvFDM->ZConN : nullptr; }
-
-QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption)
-{
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    return item;
-}
 
 QString sizeText(const QVariant& v) { return MaskedNumber(v, SizeMask); }
 
@@ -170,14 +160,14 @@ QWidget* TSysFPPlk::makeLeftPanel()
             [this](const QPoint& pos) { ppMenuPopup(ppMenu, VxT->viewport(), pos); });
 
     ppMenu = Named<QMenu>(QStringLiteral("ppMenu"), this);
-    Nowaopcja1 = MenuItem(ppMenu, QStringLiteral("Nowaopcja1"), QStringLiteral("Nowa Opcja Systemu"));
-    connect(Nowaopcja1, &QAction::triggered, this, &TSysFPPlk::Nowaopcja1Click);
+    Nowaopcja1 = MenuItem(ppMenu, QStringLiteral("Nowaopcja1"), QStringLiteral("Nowa Opcja Systemu"),
+                          this, &TSysFPPlk::Nowaopcja1Click);
     ppMenu->addSeparator();
-    UsunTabl1 = MenuItem(ppMenu, QStringLiteral("UsunTabl1"), QStringLiteral("Usuń Opcję Systemu"));
-    connect(UsunTabl1, &QAction::triggered, this, &TSysFPPlk::UsunTabl1Click);
+    UsunTabl1 = MenuItem(ppMenu, QStringLiteral("UsunTabl1"), QStringLiteral("Usuń Opcję Systemu"),
+                         this, &TSysFPPlk::UsunTabl1Click);
     ppMenu->addSeparator();
-    WWyWaciwoci1 = MenuItem(ppMenu, QStringLiteral("WWyWaciwoci1"), QStringLiteral("Wł/Wył Właściwości"));
-    connect(WWyWaciwoci1, &QAction::triggered, this, &TSysFPPlk::WWyWaciwoci1Click);
+    WWyWaciwoci1 = MenuItem(ppMenu, QStringLiteral("WWyWaciwoci1"), QStringLiteral("Wł/Wył Właściwości"),
+                            this, &TSysFPPlk::WWyWaciwoci1Click);
 
     L_Dat = Named<QLabel>(QStringLiteral("L_Dat"), panel);
     TextColour(L_Dat, Qt::gray);
@@ -285,10 +275,10 @@ QWidget* TSysFPPlk::makeParamPage()
     B_Ikona->setMinimumSize(48, 48);
     B_Ikona->setContextMenuPolicy(Qt::CustomContextMenu);
     ppIco = Named<QMenu>(QStringLiteral("ppIco"), this);
-    PibierzICO1 = MenuItem(ppIco, QStringLiteral("PibierzICO1"), QStringLiteral("Pibierz ICO"));
-    connect(PibierzICO1, &QAction::triggered, this, &TSysFPPlk::PibierzICO1Click);
-    ZapiszICO1 = MenuItem(ppIco, QStringLiteral("ZapiszICO1"), QStringLiteral("Zapisz ICO"));
-    connect(ZapiszICO1, &QAction::triggered, this, &TSysFPPlk::ZapiszICO1Click);
+    PibierzICO1 = MenuItem(ppIco, QStringLiteral("PibierzICO1"), QStringLiteral("Pibierz ICO"),
+                           this, &TSysFPPlk::PibierzICO1Click);
+    ZapiszICO1 = MenuItem(ppIco, QStringLiteral("ZapiszICO1"), QStringLiteral("Zapisz ICO"),
+                          this, &TSysFPPlk::ZapiszICO1Click);
     connect(B_Ikona, &QLabel::customContextMenuRequested, this,
             [this](const QPoint& pos) { ppMenuPopup(ppIco, B_Ikona, pos); });
     DBText1 = Named<QLabel>(QStringLiteral("DBText1"), LMDTabSheet1);
@@ -359,33 +349,39 @@ QWidget* TSysFPPlk::makeFilesPage()
 
     XDBG_PLK->setContextMenuPolicy(Qt::CustomContextMenu);
     ppPlik = Named<QMenu>(QStringLiteral("ppPlik"), this);
-    const auto item = [this](QAction*& action, const char* name, const QString& caption, void (TSysFPPlk::*handler)()) {
-        action = MenuItem(ppPlik, QLatin1String(name), caption);
-        if (handler)
-            connect(action, &QAction::triggered, this, handler);
-        else
-            action->setEnabled(false);
-    };
-    item(DodajPlik1, "DodajPlik1", QStringLiteral("Dodaj Plik"), &TSysFPPlk::DodajPlik1Click);
-    item(PoprawPlik1, "PoprawPlik1", QStringLiteral("Wczytaj wskazany Plik"), &TSysFPPlk::PoprawPlik1Click);
-    item(PobierzPlikzFTP1, "PobierzPlikzFTP1", QStringLiteral("Pobierz plik z FTP"), &TSysFPPlk::PobierzPlikzFTP1Click);
+    DodajPlik1 = MenuItem(ppPlik, QStringLiteral("DodajPlik1"), QStringLiteral("Dodaj Plik"),
+                          this, &TSysFPPlk::DodajPlik1Click);
+    PoprawPlik1 = MenuItem(ppPlik, QStringLiteral("PoprawPlik1"), QStringLiteral("Wczytaj wskazany Plik"),
+                           this, &TSysFPPlk::PoprawPlik1Click);
+    PobierzPlikzFTP1 = MenuItem(ppPlik, QStringLiteral("PobierzPlikzFTP1"), QStringLiteral("Pobierz plik z FTP"),
+                                this, &TSysFPPlk::PobierzPlikzFTP1Click);
     ppPlik->addSeparator();
-    item(AktualizacjaPlku1, "AktualizacjaPlku1", QStringLiteral("Aktualizacja Plku"), nullptr);
-    item(Aktualizacjadatypliku1, "Aktualizacjadatypliku1", QStringLiteral("Aktualizacja daty pliku"),
-         &TSysFPPlk::Aktualizacjadatypliku1Click);
+    AktualizacjaPlku1 = MenuItem(ppPlik, QStringLiteral("AktualizacjaPlku1"), QStringLiteral("Aktualizacja Plku"));
+    AktualizacjaPlku1->setEnabled(false);
+    Aktualizacjadatypliku1 = MenuItem(ppPlik, QStringLiteral("Aktualizacjadatypliku1"),
+                                      QStringLiteral("Aktualizacja daty pliku"),
+                                      this, &TSysFPPlk::Aktualizacjadatypliku1Click);
     ppPlik->addSeparator();
-    item(DopiszApliksrc1, "DopiszApliksrc1", QStringLiteral("Dopisz Aplik.src"), &TSysFPPlk::DopiszApliksrc1Click);
-    item(Przeniesrcdodefinicji1, "Przeniesrcdodefinicji1", QStringLiteral("Kopiuj .src do zestawu Definicji"),
-         &TSysFPPlk::Przeniesrcdodefinicji1Click);
+    DopiszApliksrc1 = MenuItem(ppPlik, QStringLiteral("DopiszApliksrc1"), QStringLiteral("Dopisz Aplik.src"),
+                               this, &TSysFPPlk::DopiszApliksrc1Click);
+    Przeniesrcdodefinicji1 = MenuItem(ppPlik, QStringLiteral("Przeniesrcdodefinicji1"),
+                                      QStringLiteral("Kopiuj .src do zestawu Definicji"),
+                                      this, &TSysFPPlk::Przeniesrcdodefinicji1Click);
     ppPlik->addSeparator();
-    item(UsuPlik1, "UsuPlik1", QStringLiteral("Usuń Plik"), &TSysFPPlk::UsuPlik1Click);
-    item(Zmiekatalogrdowy1, "Zmiekatalogrdowy1", QStringLiteral("Zmień katalog źródłowy"), &TSysFPPlk::Zmiekatalogrdowy1Click);
+    UsuPlik1 = MenuItem(ppPlik, QStringLiteral("UsuPlik1"), QStringLiteral("Usuń Plik"),
+                        this, &TSysFPPlk::UsuPlik1Click);
+    Zmiekatalogrdowy1 = MenuItem(ppPlik, QStringLiteral("Zmiekatalogrdowy1"), QStringLiteral("Zmień katalog źródłowy"),
+                                 this, &TSysFPPlk::Zmiekatalogrdowy1Click);
     ppPlik->addSeparator();
-    item(Pozycjadogory1, "Pozycjadogory1", QStringLiteral("Pozycja do góry"), &TSysFPPlk::Pozycjadogory1Click);
-    item(Pozycjadodolu1, "Pozycjadodolu1", QStringLiteral("Pozycja do dołu"), &TSysFPPlk::Pozycjadodolu1Click);
+    Pozycjadogory1 = MenuItem(ppPlik, QStringLiteral("Pozycjadogory1"), QStringLiteral("Pozycja do góry"),
+                              this, &TSysFPPlk::Pozycjadogory1Click);
+    Pozycjadodolu1 = MenuItem(ppPlik, QStringLiteral("Pozycjadodolu1"), QStringLiteral("Pozycja do dołu"),
+                              this, &TSysFPPlk::Pozycjadodolu1Click);
     ppPlik->addSeparator();
-    item(Odblokuj1, "Odblokuj1", QStringLiteral("Odblokuj/Blokuj"), &TSysFPPlk::Odblokuj1Click);
-    item(Przepisz1, "Przepisz1", QStringLiteral("Przepisz"), nullptr);
+    Odblokuj1 = MenuItem(ppPlik, QStringLiteral("Odblokuj1"), QStringLiteral("Odblokuj/Blokuj"),
+                         this, &TSysFPPlk::Odblokuj1Click);
+    Przepisz1 = MenuItem(ppPlik, QStringLiteral("Przepisz1"), QStringLiteral("Przepisz"));
+    Przepisz1->setEnabled(false);
     connect(XDBG_PLK, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
         ppPlikPopup();
         ppPlik->popup(XDBG_PLK->viewport()->mapToGlobal(pos));

@@ -7,6 +7,7 @@
 #include "CatalogueOps.h"
 #include "DatasetModel.h"
 #include "DhExch.h"
+#include "FailureText.h"
 #include "FileError.h"
 #include "FileOrder.h"
 #include "FileRoutines.h"
@@ -59,7 +60,7 @@ bool TSysFPPlk::Attempt(const std::function<void()>& change)
     } catch (const EDatabaseError& e) {
         ShowDbError(e);
     } catch (const std::exception& e) {
-        ShowMsg(QString::fromUtf8(e.what()));
+        ShowMsg(FailureText(e));
     }
     return false;
 }

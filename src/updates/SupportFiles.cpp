@@ -10,6 +10,7 @@
 #include "FileTransfer.h"
 #include "MessageRoutines.h"
 #include "Platform.h"
+#include "Prompter.h"
 #include "QueryFactory.h"
 #include "TextRoutines.h"
 #include "Unv_DM.h"
@@ -34,6 +35,14 @@ QString WithoutHourAndSeconds(QString text)
     return text;
 }
 
+}
+
+const QString UpdaterReferenceDate = QStringLiteral("2016-10-15");
+const QString SupportReferenceDate = QStringLiteral("1990-01-01");
+
+QString MissingSupportText(const QString& path)
+{
+    return QStringLiteral("Brak pliku ") + path + QStringLiteral(" na dysku lub w Kor5100 !");
 }
 
 bool IsUpdaterName(const QString& name)
@@ -74,6 +83,18 @@ void SupportFiles::CloseFa()
     m_connection.close();
 }
 
+bool SupportFiles::Fetch(qint64 id, const QString& path, const QDateTime& date, const QString& name)
+{
+    try {
+        if (FetchFileRow(m_connection, id, path, date, IsUpdaterName(name)).placed)
+            return true;
+        ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
+    } catch (const std::exception& e) {
+        ShowMsg(FailureText(e));
+    }
+    return false;
+}
+
 bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
 {
     const QString name = TrimSpaces(QFileInfo(path).fileName());
@@ -89,16 +110,7 @@ bool SupportFiles::PobPlikPom(const QString& path, const QString& referenceDate)
     if (!(Minute(catalogue) > Minute(reference)))
         return true;
     QCoreApplication::processEvents();
-    try {
-        if (!FetchFileRow(m_connection, id, path, QDateTime(), IsUpdaterName(name)).placed) {
-            ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ShowMsg(FailureText(e));
-        return false;
-    }
-    return true;
+    return Fetch(id, path, QDateTime(), name);
 }
 
 bool SupportFiles::OnDisk(const QString& path, const QString& referenceDate)
@@ -107,12 +119,16 @@ bool SupportFiles::OnDisk(const QString& path, const QString& referenceDate)
     return QFileInfo::exists(path);
 }
 
+bool SupportFiles::Fetched(const QString& path, const QString& referenceDate)
+{
+    return !ReportIf(!OnDisk(path, referenceDate), MissingSupportText(path), NoSignal, Prompter::Information, true);
+}
+
 void SupportFiles::LoadFaPliks(const QString& wzr, bool autom, const QString& parameterFile, TRcPlk& rc, int& mx)
 {
     rc = {};
     mx = 0;
-    SetFaParams();
-    const auto close = qScopeGuard([this] { CloseFa(); });
+    const auto session = FaSession();
     OptionSymbols symbols;
     if (!ReadParameterFile(parameterFile, symbols)) {
         if (!autom)
@@ -151,8 +167,7 @@ void SupportFiles::LoadFaPliks(const QString& wzr, bool autom, const QString& pa
 
 bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
 {
-    SetFaParams();
-    const auto close = qScopeGuard([this] { CloseFa(); });
+    const auto session = FaSession();
     const QString local = ProgramFolderFile(rec.naz);
     if (local.isEmpty())
         return false;
@@ -172,15 +187,8 @@ bool SupportFiles::PobFaPlik(const TFaPRec& rec, const QString& subKat)
         return false;
     const QDateTime date = ParseDateTimeText(C);
     QCoreApplication::processEvents();
-    try {
-        if (!FetchFileRow(m_connection, rec.idx, target, date, IsUpdaterName(rec.naz)).placed) {
-            ShowMsg(QStringLiteral("Problem przy pobraniu pliku (wielkość jest 0) !"));
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ShowMsg(FailureText(e));
+    if (!Fetch(rec.idx, target, date, rec.naz))
         return false;
-    }
     // A workstation an hour off the catalogue's zone reads the date back an hour apart.
     const QTimeZone zone = platform().LocalZone();
     const bool biasMinus60 = zone.standardTimeOffset(QDateTime::currentDateTime()) == 3600;

@@ -9,6 +9,8 @@
 #include "Dataset.h"
 #include "PgConnection.h"
 
+#include <QScopeGuard>
+
 #include <array>
 
 // One catalogue file found by a lookup.
@@ -26,6 +28,12 @@ using TRcPlk = std::array<TFaPRec, 99>;
 // name is no plain name inside the folder.
 QString ProgramFolderFile(const QString& naz);
 
+// The reference dates of PobPlikPom for a file the disk lacks: the updaters', the other files'.
+extern const QString UpdaterReferenceDate;
+extern const QString SupportReferenceDate;
+// "Brak pliku <path> na dysku lub w Kor5100 !": a support file that neither side holds.
+QString MissingSupportText(const QString& path);
+
 class SupportFiles {
 public:
     // zConFa: the catalogue connection; qzbf: the query for lookups (the monitor's QZbf_).
@@ -39,6 +47,8 @@ public:
     // PobPlikPom, then whether the file is on the disk: what the callers need, whichever side it
     // came from.
     bool OnDisk(const QString& path, const QString& referenceDate);
+    // OnDisk; a file still missing is told (MissingSupportText, as information).
+    bool Fetched(const QString& path, const QString& referenceDate);
     // The files of the option that parameterFile names whose upper-cased name is LIKE the
     // upper-cased wzr, the first 99 by id, into rc; their count into mx. An unreachable catalogue:
     // "Brak dostępu do Servera Aktualizacji... " unless autom.
@@ -50,11 +60,21 @@ public:
     // Gives ZConFa its parameters (the data module's SetFaParams); CloseFa lets it go with QZbf_.
     void SetFaParams();
     void CloseFa();
+    // SetFaParams now, CloseFa when the result goes out of scope: one operation's use of ZConFa.
+    [[nodiscard]] auto FaSession()
+    {
+        SetFaParams();
+        return qScopeGuard([this] { CloseFa(); });
+    }
 
     PgConnection& connection() { return m_connection; }
     Dataset& lookups() { return m_lookups; }
 
 private:
+    // Row id's body as path (dated date; invalid: the time of writing), a program when name is an
+    // updater's; false after a message (an empty body, a failure).
+    bool Fetch(qint64 id, const QString& path, const QDateTime& date, const QString& name);
+
     PgConnection& m_connection;
     Dataset& m_lookups;
 };

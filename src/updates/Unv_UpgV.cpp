@@ -4,7 +4,9 @@
 #include "ClickableLabel.h"
 #include "DatasetModel.h"
 #include "DateTimeText.h"
+#include "FailureText.h"
 #include "FileDates.h"
+#include "MenuItem.h"
 #include "MessageRoutines.h"
 #include "NamedWidget.h"
 #include "Platform.h"
@@ -43,7 +45,6 @@ namespace {
 const QString SizeMask = QStringLiteral("### ### ### ##0");
 const QColor Red(0xFF, 0x00, 0x00);
 const QColor Gray(0x80, 0x80, 0x80);
-const QString Missing = QStringLiteral(" na dysku lub w Kor5100 !");
 
 const QString TaskText = QStringLiteral(
     "Monitor wyświetla Pliki na Kor5100 i tylko odpowiadające im pliki lokalne\r\nw katalogu w którym jest plik "
@@ -214,56 +215,64 @@ QWidget* TUnvFUpgV::makeBottomStrip()
 void TUnvFUpgV::makeMenu()
 {
     ppMenu = Named<QMenu>(QStringLiteral("ppMenu"), this);
-    auto item = [this](const char* name, const QString& caption) {
-        QAction* a = ppMenu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
     auto separator = [this](const char* name) {
         QAction* a = ppMenu->addSeparator();
         a->setObjectName(QLatin1String(name));
         return a;
     };
     N2 = separator("N2");
-    Utworzgalerizdj1 = item("Utworzgalerizdj1", QStringLiteral("Wł/Wył  plik do upgrade"));
+    Utworzgalerizdj1 = MenuItem(ppMenu, QStringLiteral("Utworzgalerizdj1"), QStringLiteral("Wł/Wył  plik do upgrade"),
+                                this, &TUnvFUpgV::Utworzgalerizdj1Click);
     N1 = separator("N1");
-    PrzelijPlikdoKOR51001 = item("PrzelijPlikdoKOR51001", QStringLiteral("Wyślij podświetlony plik do Kor5100>>"));
-    WylijPlikzDydkuLokalnego1 = item("WylijPlikzDydkuLokalnego1", QStringLiteral("Wyślij z Dysku do Kor5100>>"));
+    PrzelijPlikdoKOR51001 = MenuItem(ppMenu, QStringLiteral("PrzelijPlikdoKOR51001"),
+                                     QStringLiteral("Wyślij podświetlony plik do Kor5100>>"),
+                                     this, &TUnvFUpgV::PrzelijPlikdoKOR51001Click);
+    WylijPlikzDydkuLokalnego1 = MenuItem(ppMenu, QStringLiteral("WylijPlikzDydkuLokalnego1"),
+                                         QStringLiteral("Wyślij z Dysku do Kor5100>>"),
+                                         this, &TUnvFUpgV::WylijPlikzDydkuLokalnego1Click);
     N4 = separator("N4");
-    AktualizujProgramexe1 = item("AktualizujProgramexe1", QStringLiteral("<<Aktualizuj Program.exe z Kor5100"));
-    PobierzwidocznyPlikZKOR00001 = item("PobierzwidocznyPlikZKOR00001", QStringLiteral("<<Aktualizuj podświetlony z Kor5100"));
-    PobierzPliknaDyskLokalny1 = item("PobierzPliknaDyskLokalny1", QStringLiteral("<<Pobierz z Kor5100  na Dysk Lokalny"));
+    AktualizujProgramexe1 = MenuItem(ppMenu, QStringLiteral("AktualizujProgramexe1"),
+                                     QStringLiteral("<<Aktualizuj Program.exe z Kor5100"),
+                                     this, &TUnvFUpgV::AktualizujProgramexe1Click);
+    PobierzwidocznyPlikZKOR00001 = MenuItem(ppMenu, QStringLiteral("PobierzwidocznyPlikZKOR00001"),
+                                            QStringLiteral("<<Aktualizuj podświetlony z Kor5100"),
+                                            this, &TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click);
+    PobierzPliknaDyskLokalny1 = MenuItem(ppMenu, QStringLiteral("PobierzPliknaDyskLokalny1"),
+                                         QStringLiteral("<<Pobierz z Kor5100  na Dysk Lokalny"),
+                                         this, &TUnvFUpgV::PobierzPliknaDyskLokalny1Click);
     N7 = separator("N7");
-    OznaczjakoAktualizacjkonieczn1 = item("OznaczjakoAktualizacjkonieczn1", QStringLiteral("Oznacz jako Aktualizację konieczną"));
+    OznaczjakoAktualizacjkonieczn1 = MenuItem(ppMenu, QStringLiteral("OznaczjakoAktualizacjkonieczn1"),
+                                              QStringLiteral("Oznacz jako Aktualizację konieczną"),
+                                              this, &TUnvFUpgV::OznaczjakoAktualizacjkonieczn1Click);
     N3 = separator("N3");
-    UsupodwietlonyPlikzKor51001 = item("UsupodwietlonyPlikzKor51001", QStringLiteral("-- Usuń podświetlony Plik z Kor5100"));
-    Wywietlciekdostpu1 = item("Wywietlciekdostpu1", QStringLiteral("Wyświetl ścieżkę dostępu"));
+    UsupodwietlonyPlikzKor51001 = MenuItem(ppMenu, QStringLiteral("UsupodwietlonyPlikzKor51001"),
+                                           QStringLiteral("-- Usuń podświetlony Plik z Kor5100"),
+                                           this, &TUnvFUpgV::UsupodwietlonyPlikzKor51001Click);
+    Wywietlciekdostpu1 = MenuItem(ppMenu, QStringLiteral("Wywietlciekdostpu1"),
+                                  QStringLiteral("Wyświetl ścieżkę dostępu"),
+                                  this, &TUnvFUpgV::Wywietlciekdostpu1Click);
     N5 = separator("N5");
-    AktualizujLokalneDaty1 = item("AktualizujLokalneDaty1", QStringLiteral("Aktualizuj Lokalne Daty wg Fa (nowy komp)"));
+    AktualizujLokalneDaty1 = MenuItem(ppMenu, QStringLiteral("AktualizujLokalneDaty1"),
+                                      QStringLiteral("Aktualizuj Lokalne Daty wg Fa (nowy komp)"),
+                                      this, &TUnvFUpgV::AktualizujLokalneDaty1Click);
     N6 = separator("N6");
-    ZmiedateLokalnegoplikunadzisiejsz1 = item("ZmiedateLokalnegoplikunadzisiejsz1", QStringLiteral("Zmień Datę Fa i Lokalną na Now"));
-
-    connect(OznaczjakoAktualizacjkonieczn1, &QAction::triggered, this, &TUnvFUpgV::OznaczjakoAktualizacjkonieczn1Click);
-    connect(PrzelijPlikdoKOR51001, &QAction::triggered, this, &TUnvFUpgV::PrzelijPlikdoKOR51001Click);
-    connect(WylijPlikzDydkuLokalnego1, &QAction::triggered, this, &TUnvFUpgV::WylijPlikzDydkuLokalnego1Click);
-    connect(AktualizujProgramexe1, &QAction::triggered, this, &TUnvFUpgV::AktualizujProgramexe1Click);
-    connect(PobierzwidocznyPlikZKOR00001, &QAction::triggered, this, &TUnvFUpgV::PobierzwidocznyPlikZKOR00001Click);
-    connect(PobierzPliknaDyskLokalny1, &QAction::triggered, this, &TUnvFUpgV::PobierzPliknaDyskLokalny1Click);
-    connect(UsupodwietlonyPlikzKor51001, &QAction::triggered, this, &TUnvFUpgV::UsupodwietlonyPlikzKor51001Click);
-    connect(Utworzgalerizdj1, &QAction::triggered, this, &TUnvFUpgV::Utworzgalerizdj1Click);
-    connect(Wywietlciekdostpu1, &QAction::triggered, this, &TUnvFUpgV::Wywietlciekdostpu1Click);
-    connect(AktualizujLokalneDaty1, &QAction::triggered, this, &TUnvFUpgV::AktualizujLokalneDaty1Click);
-    connect(ZmiedateLokalnegoplikunadzisiejsz1, &QAction::triggered, this,
-            &TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click);
+    ZmiedateLokalnegoplikunadzisiejsz1 = MenuItem(ppMenu, QStringLiteral("ZmiedateLokalnegoplikunadzisiejsz1"),
+                                                  QStringLiteral("Zmień Datę Fa i Lokalną na Now"),
+                                                  this, &TUnvFUpgV::ZmiedateLokalnegoplikunadzisiejsz1Click);
 }
 
 // ---- entry
 
-void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString& NFllPlk, bool Autom)
+void TUnvFUpgV::UseStore(TBazSQL pTpBaz, const PgConnection* pConx)
 {
     Upg.TpBaz = pTpBaz;
     if (pConx)
         Upg.ConX = pConx->parameters();
+}
+
+void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon OpcMon, const QString& NFllPlk, bool Autom)
+{
+    UseStore(pTpBaz, pConx);
     switch (OpcMon) {
     case upgMonitor:
         exec();
@@ -287,9 +296,7 @@ void TUnvFUpgV::Run_Modul(TBazSQL pTpBaz, const PgConnection* pConx, TOpcMon Opc
 
 bool TUnvFUpgV::CheckAktualiz(TBazSQL pTpBaz, const PgConnection* pConx, bool Autom)
 {
-    Upg.TpBaz = pTpBaz;
-    if (pConx)
-        Upg.ConX = pConx->parameters();
+    UseStore(pTpBaz, pConx);
     return HandOff.CheckNewerFa(ProgExe, LocalDateText(ProgExe), Autom) == UpdaterHandOff::Newer::Yes;
 }
 
@@ -298,15 +305,12 @@ void TUnvFUpgV::GetFaPliks(TBazSQL pTpBaz, const PgConnection* pConx, const QStr
     MxR = 0;
     RcPlk = {};
     MxRcP = 0;
-    Upg.TpBaz = pTpBaz;
-    if (pConx)
-        Upg.ConX = pConx->parameters();
+    UseStore(pTpBaz, pConx);
     QString parameters = FaParameterFile(Wzr, ProgDir);
     if (!parameters.isEmpty() && !QFileInfo::exists(parameters)) {
         SetFaParams();
         const auto close = qScopeGuard([this] { CloseFa(); });
-        if (ReportIf(!Support.OnDisk(parameters, QStringLiteral("1990-01-01")), QStringLiteral("Brak pliku ") + parameters + Missing, NoSignal,
-                     Prompter::Information, true))
+        if (!Support.Fetched(parameters, SupportReferenceDate))
             return;
     }
     if (parameters.isEmpty())
@@ -392,11 +396,7 @@ void TUnvFUpgV::setActionsEnabled(bool enabled)
     Chx_AllFds->setEnabled(enabled);
 }
 
-QString TUnvFUpgV::ParameterFile() const
-{
-    const QFileInfo exe(ProgExe);
-    return exe.path() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".src");
-}
+QString TUnvFUpgV::ParameterFile() const { return ParameterFileName(ProgExe); }
 
 void TUnvFUpgV::TmrTimer()
 {
@@ -425,25 +425,23 @@ void TUnvFUpgV::TmrTimer()
         Upg.NormalizeExtensions();
         SetFaParams();
         // SQLite is part of the program: no library file to fetch.
-        if (ReportIf(!Support.OnDisk(ProgDir + QStringLiteral("Bz_Ugrd.db3"), QStringLiteral("1990-01-01")),
-                     QStringLiteral("Brak pliku Bazy SQlite ") + QStringLiteral("Bz_Ugrd.db3") + Missing, NoSignal,
+        if (ReportIf(!Support.OnDisk(ProgDir + QStringLiteral("Bz_Ugrd.db3"), SupportReferenceDate),
+                     QStringLiteral("Brak pliku Bazy SQlite Bz_Ugrd.db3 na dysku lub w Kor5100 !"), NoSignal,
                      Prompter::Information, true))
             return;
-        const QString swapex = ProgDir + QStringLiteral("Swapex.exe");
-        if (ReportIf(!Support.OnDisk(swapex, QStringLiteral("2016-10-15")), QStringLiteral("Brak pliku ") + swapex + Missing,
-                     NoSignal, Prompter::Information, true))
+        if (!Support.Fetched(ProgDir + QStringLiteral("Swapex.exe"), UpdaterReferenceDate))
             return;
         if (!Upg.OpenUpgBaz())
             return;
         const QString parameters = ParameterFile();
-        if (!Support.OnDisk(parameters, QStringLiteral("1990-01-01"))) {
-            ShowMsg(QStringLiteral("Brak pliku ") + parameters + Missing);
+        if (!Support.OnDisk(parameters, SupportReferenceDate)) {
+            ShowMsg(MissingSupportText(parameters));
             return;
         }
         Upg.RebuildUpgTab(CBx_Order->currentText(), parameters, ProgDir, Chx_AllFds->isChecked());
         L_Progr->setText(Upg.Heading);
     } catch (const std::exception& e) {
-        ShowMsg(QString::fromUtf8(e.what()));
+        ShowMsg(FailureText(e));
     }
 }
 

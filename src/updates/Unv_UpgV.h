@@ -141,7 +141,9 @@ private:
     QWidget* makeGrid();
     QWidget* makeBottomStrip();
     void makeMenu();
-    // The running program's parameter file: its path with the extension ".src".
+    // The comparison store of the entries' pTpBaz and pConx (see Run_Modul).
+    void UseStore(TBazSQL pTpBaz, const PgConnection* pConx);
+    // The running program's parameter file (ParameterFileName), as the hand-off names it too.
     QString ParameterFile() const;
     // Menu and boxes usable or not (not during a refresh).
     void setActionsEnabled(bool enabled);

@@ -32,7 +32,6 @@ namespace {
 
 const QString Swapex = QStringLiteral("Swapex.exe");
 const QString SwapexOldV = QStringLiteral("SwapexOldV.exe");
-const QString Missing = QStringLiteral(" na dysku lub w Kor5100 !");
 const QString Current = QStringLiteral("Używana wersja Programu jest wersją aktualną !");
 
 QString OwnParameterFile() { return ParameterFileName(ProgExe); }
@@ -151,8 +150,7 @@ bool UpdaterHandOff::StartSwapexOldV(const QString& d, const QString& n, const Q
 
 UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QString& localDate, bool autom)
 {
-    m_support.SetFaParams();
-    const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+    const auto session = m_support.FaSession();
     OptionSymbols symbols;
     if (!ReadParameterFile(OwnParameterFile(), symbols)) {
         ShowMsg(QStringLiteral("Brak pliku ") + OwnParameterFile() + QStringLiteral(" !"));
@@ -181,10 +179,12 @@ UpdaterHandOff::Newer UpdaterHandOff::CheckNewerFa(const QString& path, const QS
     return localDate.left(16) < catalogue.left(16) ? Newer::Yes : Newer::No;
 }
 
-bool UpdaterHandOff::Fetched(const QString& path, const QString& referenceDate)
+bool UpdaterHandOff::CatalogueNewer(const QString& path, const QString& localDate, bool autom)
 {
-    return !ReportIf(!m_support.OnDisk(path, referenceDate), QStringLiteral("Brak pliku ") + path + Missing, NoSignal,
-                     Prompter::Information, true);
+    const Newer newer = CheckNewerFa(path, localDate, autom);
+    if (newer == Newer::No && !autom)
+        InfoMsg(Current);
+    return newer == Newer::Yes;
 }
 
 void UpdaterHandOff::Akt_Program(bool autom)
@@ -193,46 +193,25 @@ void UpdaterHandOff::Akt_Program(bool autom)
         return;
     const QString programDate = LocalDateText(ProgExe);
     {
-        m_support.SetFaParams();
-        const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-        if (!Fetched(OwnParameterFile(), QStringLiteral("1990-01-01"))
-            || !Fetched(ProgDir + Swapex, QStringLiteral("2016-10-15")))
+        const auto session = m_support.FaSession();
+        if (!m_support.Fetched(OwnParameterFile(), SupportReferenceDate)
+            || !m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
-    switch (CheckNewerFa(ProgExe, programDate, autom)) {
-    case Newer::Yes:
-        if (StartSwapex(ProgDir, ProgFileName, false, OwnParameterName()))
-            ExitForUpdate = true;
-        break;
-    case Newer::No:
-        if (!autom)
-            InfoMsg(Current);
-        break;
-    case Newer::Unknown:
-        break;
-    }
+    if (CatalogueNewer(ProgExe, programDate, autom) && StartSwapex(ProgDir, ProgFileName, false, OwnParameterName()))
+        ExitForUpdate = true;
 }
 
 void UpdaterHandOff::Akt_PrgPlik(const QString& nFllPlk, bool autom)
 {
     const QString fileDate = LocalDateText(nFllPlk);
     {
-        m_support.SetFaParams();
-        const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-        if (!Fetched(ProgDir + Swapex, QStringLiteral("2016-10-15")))
+        const auto session = m_support.FaSession();
+        if (!m_support.Fetched(ProgDir + Swapex, UpdaterReferenceDate))
             return;
     }
-    switch (CheckNewerFa(nFllPlk, fileDate, autom)) {
-    case Newer::Yes:
+    if (CatalogueNewer(nFllPlk, fileDate, autom))
         PobPrgPlik(nFllPlk);
-        break;
-    case Newer::No:
-        if (!autom)
-            InfoMsg(Current);
-        break;
-    case Newer::Unknown:
-        break;
-    }
 }
 
 void UpdaterHandOff::PobPrgPlik(const QString& path)
@@ -241,8 +220,7 @@ void UpdaterHandOff::PobPrgPlik(const QString& path)
         ShowMsg(MainFileRefusal);
         return;
     }
-    m_support.SetFaParams();
-    const auto close = qScopeGuard([this] { m_support.CloseFa(); });
+    const auto session = m_support.FaSession();
     QString symbols;
     m_transfer.PobierzPlik(path, OwnParameterFile(), false, true, symbols);
 }
@@ -254,10 +232,9 @@ void UpdaterHandOff::Akt_AnyPlik(const QString& nFllPlk)
         return;
     }
     const QString parameters = SiblingParameterFile(nFllPlk);
-    m_support.SetFaParams();
-    const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-    if (!QFileInfo::exists(parameters) && !m_support.OnDisk(parameters, QStringLiteral("1990-01-01"))) {
-        ShowMsg(QStringLiteral("Brak pliku ") + parameters + Missing);
+    const auto session = m_support.FaSession();
+    if (!QFileInfo::exists(parameters) && !m_support.OnDisk(parameters, SupportReferenceDate)) {
+        ShowMsg(MissingSupportText(parameters));
         return;
     }
     QString symbols;
@@ -272,11 +249,10 @@ void UpdaterHandOff::Akt_OldVExe(bool autom)
                      NoSignal, Prompter::Confirmation))
         return;
     {
-        m_support.SetFaParams();
-        const auto close = qScopeGuard([this] { m_support.CloseFa(); });
-        if (!Fetched(OwnParameterFile(), QStringLiteral("1990-01-01")))
+        const auto session = m_support.FaSession();
+        if (!m_support.Fetched(OwnParameterFile(), SupportReferenceDate))
             return;
-        if (!m_support.OnDisk(ProgDir + SwapexOldV, QStringLiteral("2016-10-15")))
+        if (!m_support.OnDisk(ProgDir + SwapexOldV, UpdaterReferenceDate))
             Akt_AnyPlik(ProgDir + SwapexOldV);
     }
     if (StartSwapexOldV(ProgDir, ProgFileName, OwnParameterName()))

@@ -64,8 +64,8 @@ public:
 
 private:
     bool StartUpdater(const QString& d, const QString& updater, const QString& commandFile, const QStringList& tokens);
-    // PobPlikPom with its refusal message; false after it.
-    bool Fetched(const QString& path, const QString& referenceDate);
+    // CheckNewerFa is Yes; when it is No, "current" is told unless autom.
+    bool CatalogueNewer(const QString& path, const QString& localDate, bool autom);
 
     FileTransfer& m_transfer;
     SupportFiles& m_support;

@@ -11,7 +11,6 @@
 #include "FileInstall.h"
 #include "FileRoutines.h"
 #include "FileRowEdits.h"
-#include "QueryHelpers.h"
 #include "TextRoutines.h"
 
 #include <QDir>
@@ -22,9 +21,11 @@
 
 namespace {
 
-const QString Zazn = QStringLiteral("zazn");
 const QString Stat = QStringLiteral("stat");
 const QString Plk = QStringLiteral("plk");
+
+// The positions of ResultColumns: thousands of rows are written and read by position, not by name.
+enum Column { ColId, ColZazn, ColStat, ColPlk, ColKatt, ColKats, ColDatd, ColDatf, ColOpst, ColSiz, ColQplkId, ColRpl };
 
 QList<FieldDef> ResultColumns()
 {
@@ -68,7 +69,7 @@ void FileSetCheck::Close()
 
 void FileSetCheck::appendTo(MemTable& table, int& id, const Entry& e)
 {
-    // By position, in the order of ResultColumns: thousands of rows are appended.
+    // In the order of ResultColumns, up to qplk_id.
     const auto date = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
     const QVariant values[] = {qint64(++id), false,        e.stat, e.plk,          e.katt, e.kats,
                                date(e.datd), date(e.datf), e.opst, QVariant(e.siz), e.qplk_id};
@@ -81,15 +82,15 @@ void FileSetCheck::appendTo(MemTable& table, int& id, const Entry& e)
 FileSetCheck::Entry FileSetCheck::current(MemTable& table)
 {
     Entry e;
-    e.stat = MemFieldStr(table, Stat);
-    e.opst = MemFieldStr(table, QStringLiteral("opst"));
-    e.plk = MemFieldStr(table, Plk);
-    e.katt = MemFieldStr(table, QStringLiteral("katt"));
-    e.kats = MemFieldStr(table, QStringLiteral("kats"));
-    e.datd = table.fieldByName(QStringLiteral("datd")).asDateTime();
-    e.datf = table.fieldByName(QStringLiteral("datf")).asDateTime();
-    e.siz = table.fieldByName(QStringLiteral("siz")).asLargeInt();
-    e.qplk_id = table.fieldByName(QStringLiteral("qplk_id")).value();
+    e.stat = table.field(ColStat).asString();
+    e.opst = table.field(ColOpst).asString();
+    e.plk = table.field(ColPlk).asString();
+    e.katt = table.field(ColKatt).asString();
+    e.kats = table.field(ColKats).asString();
+    e.datd = table.field(ColDatd).asDateTime();
+    e.datf = table.field(ColDatf).asDateTime();
+    e.siz = table.field(ColSiz).asLargeInt();
+    e.qplk_id = table.field(ColQplkId).value();
     return e;
 }
 
@@ -172,7 +173,9 @@ void FileSetCheck::FGrepFound(const QList<FoundFile>& files)
             dir = f.dir;
             kats = NoBackslash(dir);
         }
-        appendTo(MLc_, m_lcId, {QStringLiteral("NW"), QStringLiteral("LOC->???"), f.name, PrgToken, kats, f.date, {}, f.size, {}});
+        appendTo(MLc_, m_lcId,
+                 {QStringLiteral("NW"), QStringLiteral("LOC->???"), f.name, PrgToken, kats,
+                  QDateTime::fromSecsSinceEpoch(f.modified, WorkstationZone()), {}, f.size, {}});
     }
 }
 
@@ -189,31 +192,27 @@ void FileSetCheck::FGrepFinished()
 
 // ---- marks
 
-void FileSetCheck::Spr_Zazn(const QString& stat)
-{
-    if (!MPl_.isOpen())
-        return;
-    for (MPl_.first(); !MPl_.eof(); MPl_.next()) {
-        const QString rpl = MemFieldStr(MPl_, QStringLiteral("rpl"));
-        if (rpl == QLatin1String("DIR") || rpl == QLatin1String("DLL"))
-            continue;
-        if (IsBlank(stat) || MemFieldStr(MPl_, Stat) == stat) {
-            MPl_.edit();
-            MemSetBool(MPl_, Zazn, true);
-            MPl_.post();
-        }
-    }
-    MPl_.first();
-}
+void FileSetCheck::Spr_Zazn(const QString& stat) { setMarks(stat, true); }
 
-void FileSetCheck::Spr_Odzn(const QString& stat)
+void FileSetCheck::Spr_Odzn(const QString& stat) { setMarks(stat, false); }
+
+void FileSetCheck::setMarks(const QString& stat, bool marked)
 {
     if (!MPl_.isOpen())
         return;
+    const bool every = IsBlank(stat);
+    Field zazn = MPl_.field(ColZazn);
+    const Field status = MPl_.field(ColStat);
+    const Field rpl = MPl_.field(ColRpl);
     for (MPl_.first(); !MPl_.eof(); MPl_.next()) {
-        if (IsBlank(stat) || MemFieldStr(MPl_, Stat) == stat) {
+        if (marked) {
+            const QString kind = rpl.asString();
+            if (kind == QLatin1String("DIR") || kind == QLatin1String("DLL"))
+                continue;
+        }
+        if (every || status.asString() == stat) {
             MPl_.edit();
-            MemSetBool(MPl_, Zazn, false);
+            zazn.setBoolean(marked);
             MPl_.post();
         }
     }
@@ -230,8 +229,9 @@ SyncResult FileSetCheck::Synchronise(DbConnection& connection, int optionId, con
         return result;
     // The marked rows taken first: the grid stays usable while the rows are worked on.
     QList<Entry> marked;
+    const Field zazn = MPl_.field(ColZazn);
     for (MPl_.first(); !MPl_.eof(); MPl_.next())
-        if (MemFieldBool(MPl_, Zazn))
+        if (zazn.asBoolean())
             marked.append(current(MPl_));
     MPl_.first();
     for (const Entry& row : marked) {

@@ -82,6 +82,8 @@ private:
         QVariant qplk_id;
     };
     void appendTo(MemTable& table, int& id, const Entry& e);
+    // Spr_Zazn (marked) or Spr_Odzn.
+    void setMarks(const QString& stat, bool marked);
     void Spr_Plik(const QString& naz, const QDateTime& data, qint64 siz, const QString& katsrc,
                   const QString& kattar, qint64 id);
     void FGrepFound(const QList<FoundFile>& files);

@@ -1,6 +1,5 @@
 #include "FolderScan.h"
 
-#include "DateTimeText.h"
 #include "FileCalls.h"
 #include "FileRoutines.h"
 
@@ -69,7 +68,7 @@ void FolderScan::walk(const QString& folder, bool subDirs, quint64 walkId)
                 folders.append(WithBackslash(dir + e.name));
             if (!e.info.isFile)
                 continue;
-            batch.append({dir, e.name, e.info.size, QDateTime::fromSecsSinceEpoch(e.info.modifiedSecs, WorkstationZone())});
+            batch.append({dir, e.name, e.info.size, e.info.modifiedSecs});
             if (batch.size() >= BatchSize)
                 deliver(std::exchange(batch, {}), false);
         }

@@ -11,7 +11,6 @@
 //   connect(&scan, &FolderScan::finished, ...);   // after the last batch
 //   scan.start(folder, subDirs);
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,10 +21,10 @@
 class QThread;
 
 struct FoundFile {
-    QString dir;       // the folder it lies in, native, ending in a separator
+    QString dir;         // the folder it lies in, native, ending in a separator
     QString name;
     qint64 size = 0;
-    QDateTime date;    // last write, local, to the whole second
+    qint64 modified = 0; // last write, seconds since the epoch: made a date only for a file kept
 };
 
 class FolderScan : public QObject {

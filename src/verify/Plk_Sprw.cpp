@@ -4,6 +4,7 @@
 #include "FailureText.h"
 #include "FileRoutines.h"
 #include "GradientPanel.h"
+#include "MenuItem.h"
 #include "MessageRoutines.h"
 #include "NamedWidget.h"
 #include "Prompter.h"
@@ -32,13 +33,6 @@ TPlkFSprw* PlkFSprw = nullptr;
 namespace {
 
 const QColor GradientEnd(0xDF, 0xDF, 0xDF);
-
-QAction* MenuItem(QMenu* menu, const QString& name, const QString& caption)
-{
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    return item;
-}
 
 QToolButton* Button(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -107,20 +101,21 @@ TPlkFSprw::TPlkFSprw(QWidget* parent) : QDialog(parent), Check(this)
 
     ppZazn = Named<QMenu>(QStringLiteral("ppZazn"), this);
     ppZazn->addSeparator();
-    const auto item = [this](QAction*& action, const char* name, const QString& caption, void (TPlkFSprw::*handler)()) {
-        action = MenuItem(ppZazn, QLatin1String(name), caption);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    item(Nowe, "Nowe", QStringLiteral("Nowe pliki do przerzutu"), &TPlkFSprw::NoweClick);
-    item(AktualizacjaFtpLoc1, "AktualizacjaFtpLoc1", QStringLiteral("Aktualizacja  Ftp->Loc"),
-         &TPlkFSprw::AktualizacjaFtpLoc1Click);
-    item(AktualizacjaLocFtp1, "AktualizacjaLocFtp1", QStringLiteral("Aktualizacja  Loc->Ftp"),
-         &TPlkFSprw::AktualizacjaLocFtp1Click);
-    item(Braknadysku, "Braknadysku", QStringLiteral("Brakującce na dysku"), &TPlkFSprw::BraknadyskuClick);
-    item(Rnicesi1, "Rnicesi1", QStringLiteral("Różniące się"), &TPlkFSprw::Rnicesi1Click);
-    item(Cao1, "Cao1", QStringLiteral("Całość"), &TPlkFSprw::Cao1Click);
+    Nowe = MenuItem(ppZazn, QStringLiteral("Nowe"), QStringLiteral("Nowe pliki do przerzutu"),
+                    this, &TPlkFSprw::NoweClick);
+    AktualizacjaFtpLoc1 = MenuItem(ppZazn, QStringLiteral("AktualizacjaFtpLoc1"),
+                                   QStringLiteral("Aktualizacja  Ftp->Loc"),
+                                   this, &TPlkFSprw::AktualizacjaFtpLoc1Click);
+    AktualizacjaLocFtp1 = MenuItem(ppZazn, QStringLiteral("AktualizacjaLocFtp1"),
+                                   QStringLiteral("Aktualizacja  Loc->Ftp"),
+                                   this, &TPlkFSprw::AktualizacjaLocFtp1Click);
+    Braknadysku = MenuItem(ppZazn, QStringLiteral("Braknadysku"), QStringLiteral("Brakującce na dysku"),
+                           this, &TPlkFSprw::BraknadyskuClick);
+    Rnicesi1 = MenuItem(ppZazn, QStringLiteral("Rnicesi1"), QStringLiteral("Różniące się"),
+                        this, &TPlkFSprw::Rnicesi1Click);
+    Cao1 = MenuItem(ppZazn, QStringLiteral("Cao1"), QStringLiteral("Całość"), this, &TPlkFSprw::Cao1Click);
     ppZazn->addSeparator();
-    item(Odznacz1, "Odznacz1", QStringLiteral("Odznacz"), &TPlkFSprw::Odznacz1Click);
+    Odznacz1 = MenuItem(ppZazn, QStringLiteral("Odznacz1"), QStringLiteral("Odznacz"), this, &TPlkFSprw::Odznacz1Click);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Katalog programu : "), this));
