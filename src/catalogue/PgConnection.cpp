@@ -600,7 +600,7 @@ QList<QueryResult> PgConnection::queryInTransaction(const QList<BoundStatement>&
 class PgPrepared final : public PreparedStatement {
 public:
     PgPrepared(PgConnection& connection, QByteArray name)
-        : m_connection(connection), m_name(std::move(name)), m_session(connection.session())
+        : PreparedStatement(connection), m_connection(connection), m_name(std::move(name))
     {
     }
 
@@ -617,9 +617,7 @@ public:
 
     qint64 execute(const QVariantList& params) override
     {
-        if (!sameSession())
-            throw EDatabaseError(m_connection.errorClassName(),
-                                 QStringLiteral("The prepared statement was lost with the connection"));
+        requireSession();
         const PgParams p(params);
         const int sent = PQsendQueryPrepared(m_connection.handle(), m_name.constData(), int(params.size()),
                                              p.values.data(), p.lengths.data(), p.formats.data(), 1);
@@ -627,11 +625,8 @@ public:
     }
 
 private:
-    bool sameSession() const { return m_connection.isOpen() && m_connection.session() == m_session; }
-
     PgConnection& m_connection;
     QByteArray m_name;
-    quint64 m_session;
 };
 
 std::unique_ptr<PreparedStatement> PgConnection::prepare(const QString& sql)
