@@ -131,7 +131,7 @@ QString NormalizeExtensionsSql()
 
 QString CriticalMarkSql()
 {
-    return QStringLiteral("Update env.\"PLKS0000\" Set crtdat=$1, crtinf=$2 Where id=$3");
+    return QStringLiteral("Update ") + Plks + QStringLiteral(" Set crtdat=$1, crtinf=$2 Where id=$3");
 }
 
 QString MaxDataSql(int optionId)

@@ -1,8 +1,22 @@
 #include "DbConnection.h"
 
+#include "DbError.h"
 #include "Transaction.h"
 
+PreparedStatement::PreparedStatement(const DbConnection& connection)
+    : m_owner(connection), m_session(connection.session())
+{
+}
+
 PreparedStatement::~PreparedStatement() = default;
+
+bool PreparedStatement::sameSession() const { return m_owner.isOpen() && m_owner.session() == m_session; }
+
+void PreparedStatement::requireSession() const
+{
+    if (!sameSession())
+        throw EDatabaseError(m_owner.errorClassName(), QStringLiteral("The prepared statement was lost with the connection"));
+}
 
 DbConnection::~DbConnection() = default;
 

@@ -36,6 +36,8 @@ struct SourcedResult {
     std::unique_ptr<RowSource> rows;
 };
 
+class DbConnection;
+
 // One statement parsed once and run many times with new bind parameters (the rows of an insert).
 // Usable while the connection that made it stays open; after a reconnect execute() throws.
 class PreparedStatement {
@@ -43,6 +45,18 @@ public:
     virtual ~PreparedStatement();
     // Runs the statement with params; returns the number of rows it changed.
     virtual qint64 execute(const QVariantList& params) = 0;
+
+protected:
+    // A statement of the session connection has open now.
+    explicit PreparedStatement(const DbConnection& connection);
+    // Whether that session is still open.
+    bool sameSession() const;
+    // Throws EDatabaseError when that session has ended.
+    void requireSession() const;
+
+private:
+    const DbConnection& m_owner;
+    quint64 m_session;
 };
 
 class DbConnection {

@@ -479,17 +479,25 @@ PgResultPtr PgConnection::run(const QString& sql, const QVariantList* params, in
 {
     if (!isOpen())
         open();
-    PGconn* conn = m_conn.get();
+    const bool sent = params ? sendParams(sql, *params, resultFormat) : PQsendQuery(m_conn.get(), sql.toUtf8().constData()) != 0;
+    return collect(sent, params != nullptr, onRow);
+}
+
+bool PgConnection::sendParams(const QString& sql, const QVariantList& params, int resultFormat)
+{
     const QByteArray text = sql.toUtf8();
-    int sent = 0;
-    if (params) {
-        const PgParams p(*params);
-        sent = PQsendQueryParams(conn, text.constData(), int(params->size()), p.types.data(), p.values.data(),
-                                 p.lengths.data(), p.formats.data(), resultFormat);
-    } else {
-        sent = PQsendQuery(conn, text.constData());
-    }
-    return collect(sent != 0, params != nullptr, onRow);
+    const PgParams p(params);
+    const int sent = PQsendQueryParams(m_conn.get(), text.constData(), int(params.size()), p.types.data(),
+                                       p.values.data(), p.lengths.data(), p.formats.data(), resultFormat);
+    return sent != 0;
+}
+
+PgResultPtr PgConnection::nextResult()
+{
+    PGconn* conn = m_conn.get();
+    while (PQisBusy(conn))
+        awaitServer(false);
+    return PgResultPtr(PQgetResult(conn));
 }
 
 PgResultPtr PgConnection::collect(bool sent, bool extended, const RowHandler* onRow)
@@ -505,9 +513,7 @@ PgResultPtr PgConnection::collect(bool sent, bool extended, const RowHandler* on
     try {
         flush();
         for (;;) {
-            while (PQisBusy(conn))
-                awaitServer(false);
-            PgResultPtr r(PQgetResult(conn));
+            PgResultPtr r = nextResult();
             if (!r)
                 break;
             const ExecStatusType st = PQresultStatus(r.get());
@@ -549,13 +555,9 @@ QList<QueryResult> PgConnection::queryInTransaction(const QList<BoundStatement>&
     QList<BoundStatement> all;
     all.reserve(statements.size() + 2);
     all << BoundStatement{QStringLiteral("BEGIN"), {}} << statements << BoundStatement{QStringLiteral("COMMIT"), {}};
-    for (const BoundStatement& s : all) {
-        const QByteArray text = s.sql.toUtf8();
-        const PgParams p(s.params);
-        if (!PQsendQueryParams(conn, text.constData(), int(s.params.size()), p.types.data(), p.values.data(),
-                               p.lengths.data(), p.formats.data(), 1))
+    for (const BoundStatement& s : all)
+        if (!sendParams(s.sql, s.params, 1))
             throwConnError(QString());
-    }
     if (!PQpipelineSync(conn))
         throwConnError(QString());
     flush();
@@ -564,9 +566,7 @@ QList<QueryResult> PgConnection::queryInTransaction(const QList<BoundStatement>&
     PgResultPtr failure;
     for (qsizetype i = 0; i <= all.size(); ++i) {
         for (;;) {
-            while (PQisBusy(conn))
-                awaitServer(false);
-            PgResultPtr r(PQgetResult(conn));
+            PgResultPtr r = nextResult();
             if (!r)
                 break;
             const ExecStatusType st = PQresultStatus(r.get());
@@ -600,7 +600,7 @@ QList<QueryResult> PgConnection::queryInTransaction(const QList<BoundStatement>&
 class PgPrepared final : public PreparedStatement {
 public:
     PgPrepared(PgConnection& connection, QByteArray name)
-        : m_connection(connection), m_name(std::move(name)), m_session(connection.session())
+        : PreparedStatement(connection), m_connection(connection), m_name(std::move(name))
     {
     }
 
@@ -617,9 +617,7 @@ public:
 
     qint64 execute(const QVariantList& params) override
     {
-        if (!sameSession())
-            throw EDatabaseError(m_connection.errorClassName(),
-                                 QStringLiteral("The prepared statement was lost with the connection"));
+        requireSession();
         const PgParams p(params);
         const int sent = PQsendQueryPrepared(m_connection.handle(), m_name.constData(), int(params.size()),
                                              p.values.data(), p.lengths.data(), p.formats.data(), 1);
@@ -627,11 +625,8 @@ public:
     }
 
 private:
-    bool sameSession() const { return m_connection.isOpen() && m_connection.session() == m_session; }
-
     PgConnection& m_connection;
     QByteArray m_name;
-    quint64 m_session;
 };
 
 std::unique_ptr<PreparedStatement> PgConnection::prepare(const QString& sql)
@@ -652,9 +647,7 @@ qint64 PgConnection::copyIn(const QString& sql, const CopySource& next)
     if (!PQsendQuery(conn, sql.toUtf8().constData()))
         throwConnError(QString());
     flush();
-    while (PQisBusy(conn))
-        awaitServer(false);
-    PgResultPtr start(PQgetResult(conn));
+    PgResultPtr start = nextResult();
     const ExecStatusType st = start ? PQresultStatus(start.get()) : PGRES_FATAL_ERROR;
     if (st != PGRES_COPY_IN) {
         drainResults();
@@ -696,13 +689,7 @@ qint64 PgConnection::copyIn(const QString& sql, const CopySource& next)
 
 void PgConnection::drainResults()
 {
-    PGconn* conn = m_conn.get();
-    for (;;) {
-        while (PQisBusy(conn))
-            awaitServer(false);
-        PgResultPtr r(PQgetResult(conn));
-        if (!r)
-            return;
+    while (nextResult()) {
     }
 }
 

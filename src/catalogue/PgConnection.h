@@ -127,11 +127,16 @@ private:
     // the rows come one at a time (single-row mode). Returns the last result that is no single
     // row; the first failed one is thrown as EPgError.
     PgResultPtr run(const QString& sql, const QVariantList* params, int resultFormat, const RowHandler* onRow);
+    // Sends sql with params by the extended protocol, results in resultFormat; false when libpq
+    // refused it.
+    bool sendParams(const QString& sql, const QVariantList& params, int resultFormat);
     // The second half of run(): after a statement was sent (sent false: libpq refused it), takes
     // its results off the connection. extended: the statement went by the extended protocol.
     PgResultPtr collect(bool sent, bool extended, const RowHandler* onRow);
     // Sends what libpq still holds of the statement.
     void flush();
+    // Waits for the statement's next result and takes it; null when it has no more.
+    PgResultPtr nextResult();
     // Waits until every result of the statement has come, dropping them.
     void drainResults();
     // Waits for the server (to read, or with sending also to write) and reads what came.

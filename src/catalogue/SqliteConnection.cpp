@@ -136,15 +136,13 @@ int bindParams(sqlite3_stmt* st, const std::vector<int>& indexes, const QVariant
 class SqlitePrepared final : public PreparedStatement {
 public:
     SqlitePrepared(SqliteConnection& connection, SqliteStmtPtr st)
-        : m_connection(connection), m_db(connection.handle()), m_session(connection.session()), m_st(std::move(st))
+        : PreparedStatement(connection), m_connection(connection), m_db(connection.handle()), m_st(std::move(st))
     {
     }
 
     qint64 execute(const QVariantList& params) override
     {
-        if (!m_connection.isOpen() || m_connection.session() != m_session)
-            throw EDatabaseError(m_connection.errorClassName(),
-                                 QStringLiteral("The prepared statement was lost with the connection"));
+        requireSession();
         sqlite3_stmt* st = m_st.get();
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -169,7 +167,6 @@ private:
 
     SqliteConnection& m_connection;
     sqlite3* m_db;
-    quint64 m_session;
     SqliteStmtPtr m_st;
     std::vector<int> m_indexes;
 };

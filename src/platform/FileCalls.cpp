@@ -14,10 +14,11 @@
 
 namespace FileCalls {
 
+QString CauseOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 namespace {
 
-QString causeOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-QString lastCause() { return causeOf(errno); }
+QString lastCause() { return CauseOf(errno); }
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 // Created with every permission the umask allows; the layer takes the execute bits away again
@@ -50,12 +51,13 @@ EntryInfo Lstat(const QString& path)
 QString ReadFolder(const QString& folder, QList<FolderEntry>& entries)
 {
     entries.clear();
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString cause;
+    const int fd = OpenFolder(folder, cause);
     if (fd < 0)
-        return lastCause();
+        return cause;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
-        const QString cause = lastCause();
+        cause = lastCause();
         ::close(fd);
         return cause;
     }
@@ -74,6 +76,14 @@ QString ReadFolder(const QString& folder, QList<FolderEntry>& entries)
 
 bool Readable(const QString& path) { return ::access(native(path).constData(), R_OK) == 0; }
 
+int OpenFolder(const QString& folder, QString& cause)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        cause = lastCause();
+    return fd;
+}
+
 int OpenUnnamed(const QString& folder, QString& cause)
 {
 #ifdef O_TMPFILE
@@ -82,7 +92,7 @@ int OpenUnnamed(const QString& folder, QString& cause)
         return fd;
     cause = lastCause();
 #else
-    cause = causeOf(EOPNOTSUPP);
+    cause = CauseOf(EOPNOTSUPP);
 #endif
     return -1;
 }
@@ -109,7 +119,7 @@ qint64 Write(int fd, const char* data, qint64 size, QString& cause)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            cause = n < 0 ? lastCause() : causeOf(ENOSPC);
+            cause = n < 0 ? lastCause() : CauseOf(ENOSPC);
             return -1;
         }
         done += n;
@@ -128,7 +138,7 @@ QString LinkUnnamed(int fd, const QString& path)
     if (::linkat(fd, "", AT_FDCWD, native(path).constData(), AT_EMPTY_PATH) == 0)
         return {};
 #endif
-    return causeOf(viaProc);
+    return CauseOf(viaProc);
 }
 
 QString RenameOver(const QString& from, const QString& to)
@@ -155,10 +165,12 @@ QString DataSync(int fd) { return ::fdatasync(fd) == 0 ? QString() : lastCause()
 
 QString SyncFolder(const QString& folder)
 {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString cause;
+    const int fd = OpenFolder(folder, cause);
     if (fd < 0)
-        return lastCause();
-    const QString cause = ::fsync(fd) == 0 ? QString() : lastCause();
+        return cause;
+    if (::fsync(fd) != 0)
+        cause = lastCause();
     ::close(fd);
     return cause;
 }
@@ -182,7 +194,7 @@ QString SetModified(int fd, qint64 secs)
 QString SetModifiedAt(const QString& path, qint64 secs)
 {
     if (!Lstat(path).isFile)
-        return causeOf(Lstat(path).exists ? EINVAL : ENOENT);
+        return CauseOf(Lstat(path).exists ? EINVAL : ENOENT);
     struct timespec times[2] {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(secs);

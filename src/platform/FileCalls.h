@@ -9,6 +9,9 @@
 
 namespace FileCalls {
 
+// The system's text for the error number error (strerror).
+QString CauseOf(int error);
+
 // What lstat tells of a directory entry; a symbolic link is described itself, never followed.
 struct EntryInfo {
     bool exists = false;
@@ -30,6 +33,8 @@ struct FolderEntry {
 QString ReadFolder(const QString& folder, QList<FolderEntry>& entries);
 // Whether this process may open path for reading.
 bool Readable(const QString& path);
+// The folder itself, open for reading and closed on exec; -1 with cause when it cannot be opened.
+int OpenFolder(const QString& folder, QString& cause);
 
 // A file with no name in folder (open for reading and writing), linked in later by LinkUnnamed;
 // -1 with cause when the file system cannot make one.

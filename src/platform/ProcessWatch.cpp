@@ -1,5 +1,7 @@
 #include "ProcessWatch.h"
 
+#include "FileCalls.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -25,8 +26,6 @@ namespace ProcessWatch {
 namespace {
 
 constexpr qint64 PollMs = 100;
-
-QString causeOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString procPath(qint64 pid, const char* entry) { return QStringLiteral("/proc/") + QString::number(pid) + QLatin1Char('/') + QLatin1String(entry); }
 
@@ -60,8 +59,6 @@ QString scriptOf(qint64 pid)
     return cwd.isEmpty() ? QString() : QDir::cleanPath(cwd + QLatin1Char('/') + first);
 }
 
-bool alive(qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
-
 // Polls done() every PollMs until it holds or timeoutMs have passed.
 template <class Done>
 bool pollUntil(qint64 timeoutMs, Done done)
@@ -82,11 +79,7 @@ struct Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int fd;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    ~Fd() { FileCalls::Close(fd); }
 };
 
 // Waits at most ms for the child pid to end and reaps it; true with its status when it ended.
@@ -154,7 +147,7 @@ bool WaitForEnd(qint64 pid, const QString& program, qint64 timeoutMs)
         }
     }
 #endif
-    return pollUntil(timeoutMs, [&] { return !alive(pid) || !RunsProgram(pid, program); });
+    return pollUntil(timeoutMs, [&] { return !FileCalls::ProcessAlive(pid) || !RunsProgram(pid, program); });
 }
 
 bool WaitForNone(const QString& program, qint64 timeoutMs)
@@ -187,12 +180,12 @@ StartResult StartAndWatch(const QString& program, const QStringList& arguments, 
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        result.cause = causeOf(errno);
+        result.cause = FileCalls::CauseOf(errno);
         return result;
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
-        result.cause = causeOf(errno);
+        result.cause = FileCalls::CauseOf(errno);
         ::close(report[0]);
         ::close(report[1]);
         return result;
@@ -218,7 +211,7 @@ StartResult StartAndWatch(const QString& program, const QStringList& arguments, 
     result.pid = pid;
     if (n == ssize_t(sizeof error)) {
         ::waitpid(pid, nullptr, 0);
-        result.cause = causeOf(error);
+        result.cause = FileCalls::CauseOf(error);
         return result;
     }
     result.outcome = StartResult::Running;

@@ -192,75 +192,87 @@ bool Swapex::waitForProgram(const QString& program, qint64 pid)
     return ended;
 }
 
-SwapexExit Swapex::replace(const SwapexRequest& request)
+std::unique_ptr<StagedFile> Swapex::stageNewer(const SwapexRequest& request, QDateTime& modified)
 {
     const QString target = request.programPath();
     const FileCalls::EntryInfo old = FileCalls::Lstat(target);
+    m_log.step(QStringLiteral("row"), request.program + QStringLiteral(" in the option of ") + request.parameters);
+    PgConnection pg(CatalogueParameters());
+    pg.open();
+    Dataset query(&pg, QStringLiteral("QZbf_"));
+    const int option = OptionIdByParameterFile(query, m_folder + QLatin1Char('/') + request.parameters);
+    if (LastOpFailed)
+        throw EDatabaseError(QStringLiteral("EDatabaseError"), QStringLiteral("the option lookup failed"));
+    const std::optional<LatestFileRow> row = option ? FindLatestFileRow(pg, option, request.program) : std::nullopt;
+    if (!row) {
+        m_log.step(QStringLiteral("row"), QStringLiteral("none in the catalogue: nothing newer"));
+        return nullptr;
+    }
+    if (!row->data.isValid() || row->data.toSecsSinceEpoch() <= old.modifiedSecs) {
+        m_log.step(QStringLiteral("row"), QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" of ")
+                                              + DateTimeText(row->data) + QStringLiteral(" is not later than the file's ")
+                                              + DateTimeText(QDateTime::fromSecsSinceEpoch(old.modifiedSecs)));
+        return nullptr;
+    }
+    if (!row->siz)
+        throw NotVerified(QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" has no size"));
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    if (!row->sha256.isEmpty() && !hex.match(row->sha256).hasMatch())
+        throw NotVerified(QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" has no SHA-256 of 64 hex digits"));
+    const qint64 siz = *row->siz;
+    m_log.step(QStringLiteral("fetch"), QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" of ")
+                                            + DateTimeText(row->data) + QStringLiteral(", ") + QString::number(siz)
+                                            + QStringLiteral(" bytes") + (row->sha256.isEmpty() ? QString() : QStringLiteral(", sha256 ") + row->sha256)
+                                            + QStringLiteral(", into a temporary file beside ") + target);
+    StagedFile::RemoveLeftovers(m_folder);
+    auto staged = std::make_unique<StagedFile>(target);
+    HashingDevice hashing(staged->device());
+    // Hashed only when there is a hash to compare with: the pass costs as much as the fetch.
+    QIODevice& out = row->sha256.isEmpty() ? staged->device() : static_cast<QIODevice&>(hashing);
+    // A body of another length is refused at its first slice, not after all of it.
+    const qint64 got = fetchBodyInto(pg, row->id, out, target, {}, [siz](qint64, qint64 total) {
+        if (total != siz)
+            throw NotVerified(QStringLiteral("the body has ") + QString::number(total) + QStringLiteral(" bytes, the row says ")
+                              + QString::number(siz));
+    });
+    if (got != siz || got <= 0)
+        throw NotVerified(QStringLiteral("the body has ") + QString::number(got) + QStringLiteral(" bytes, the row says ")
+                          + QString::number(siz));
+    if (!row->sha256.isEmpty() && row->sha256.toLower() != hashing.hexDigest())
+        throw NotVerified(QStringLiteral("the body's SHA-256 is ") + hashing.hexDigest() + QStringLiteral(", the row says ")
+                          + row->sha256);
+    modified = row->data;
+    return staged;
+}
+
+std::unique_ptr<StagedFile> Swapex::stageCopy(const SwapexRequest& request, QDateTime& modified)
+{
+    const QString target = request.programPath();
+    const QString copy = m_folder + QLatin1Char('/') + request.copy;
+    m_log.step(QStringLiteral("copy"), copy + QStringLiteral(" into a temporary file beside ") + target);
+    qint64 size = 0;
+    const QString digest = FileDigest(copy, size);
+    qint64 ignored = 0;
+    GetFileSizeDate(copy, ignored, modified);
+    StagedFile::RemoveLeftovers(m_folder);
+    auto staged = std::make_unique<StagedFile>(target);
+    HashingDevice hashing(staged->device());
+    const qint64 got = CopyInto(copy, hashing, target);
+    if (got != size || got <= 0 || hashing.hexDigest() != digest)
+        throw NotVerified(copy + QStringLiteral(" changed while it was copied, or is empty"));
+    return staged;
+}
+
+SwapexExit Swapex::replace(const SwapexRequest& request)
+{
+    const QString target = request.programPath();
     const QStringList& restart = request.restartArguments;
     std::unique_ptr<StagedFile> staged;
     try {
         QDateTime modified;
-        if (request.form == SwapexRequest::Newer) {
-            m_log.step(QStringLiteral("row"), request.program + QStringLiteral(" in the option of ") + request.parameters);
-            PgConnection pg(CatalogueParameters());
-            pg.open();
-            Dataset query(&pg, QStringLiteral("QZbf_"));
-            const int option = OptionIdByParameterFile(query, m_folder + QLatin1Char('/') + request.parameters);
-            if (LastOpFailed)
-                throw EDatabaseError(QStringLiteral("EDatabaseError"), QStringLiteral("the option lookup failed"));
-            const std::optional<LatestFileRow> row = option ? FindLatestFileRow(pg, option, request.program) : std::nullopt;
-            if (!row) {
-                m_log.step(QStringLiteral("row"), QStringLiteral("none in the catalogue: nothing newer"));
-                return restartOld(target, restart, ExitNothingNewer);
-            }
-            if (!row->data.isValid() || row->data.toSecsSinceEpoch() <= old.modifiedSecs) {
-                m_log.step(QStringLiteral("row"), QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" of ")
-                                                      + DateTimeText(row->data) + QStringLiteral(" is not later than the file's ")
-                                                      + DateTimeText(QDateTime::fromSecsSinceEpoch(old.modifiedSecs)));
-                return restartOld(target, restart, ExitNothingNewer);
-            }
-            if (!row->siz)
-                throw NotVerified(QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" has no size"));
-            static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
-            if (!row->sha256.isEmpty() && !hex.match(row->sha256).hasMatch())
-                throw NotVerified(QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" has no SHA-256 of 64 hex digits"));
-            const qint64 siz = *row->siz;
-            m_log.step(QStringLiteral("fetch"), QStringLiteral("row ") + QString::number(row->id) + QStringLiteral(" of ")
-                                                    + DateTimeText(row->data) + QStringLiteral(", ") + QString::number(siz)
-                                                    + QStringLiteral(" bytes") + (row->sha256.isEmpty() ? QString() : QStringLiteral(", sha256 ") + row->sha256)
-                                                    + QStringLiteral(", into a temporary file beside ") + target);
-            StagedFile::RemoveLeftovers(m_folder);
-            staged = std::make_unique<StagedFile>(target);
-            HashingDevice hashing(staged->device());
-            // Hashed only when there is a hash to compare with: the pass costs as much as the fetch.
-            QIODevice& out = row->sha256.isEmpty() ? staged->device() : static_cast<QIODevice&>(hashing);
-            // A body of another length is refused at its first slice, not after all of it.
-            const qint64 got = fetchBodyInto(pg, row->id, out, target, {}, [siz](qint64, qint64 total) {
-                if (total != siz)
-                    throw NotVerified(QStringLiteral("the body has ") + QString::number(total) + QStringLiteral(" bytes, the row says ")
-                                      + QString::number(siz));
-            });
-            if (got != siz || got <= 0)
-                throw NotVerified(QStringLiteral("the body has ") + QString::number(got) + QStringLiteral(" bytes, the row says ")
-                                  + QString::number(siz));
-            if (!row->sha256.isEmpty() && row->sha256.toLower() != hashing.hexDigest())
-                throw NotVerified(QStringLiteral("the body's SHA-256 is ") + hashing.hexDigest() + QStringLiteral(", the row says ")
-                                  + row->sha256);
-            modified = row->data;
-        } else {
-            const QString copy = m_folder + QLatin1Char('/') + request.copy;
-            m_log.step(QStringLiteral("copy"), copy + QStringLiteral(" into a temporary file beside ") + target);
-            qint64 size = 0;
-            const QString digest = FileDigest(copy, size);
-            qint64 ignored = 0;
-            GetFileSizeDate(copy, ignored, modified);
-            StagedFile::RemoveLeftovers(m_folder);
-            staged = std::make_unique<StagedFile>(target);
-            HashingDevice hashing(staged->device());
-            const qint64 got = CopyInto(copy, hashing, target);
-            if (got != size || got <= 0 || hashing.hexDigest() != digest)
-                throw NotVerified(copy + QStringLiteral(" changed while it was copied, or is empty"));
-        }
+        staged = request.form == SwapexRequest::Newer ? stageNewer(request, modified) : stageCopy(request, modified);
+        if (!staged)
+            return restartOld(target, restart, ExitNothingNewer);
         staged->written();
         staged->setModified(modified);
         staged->flush();

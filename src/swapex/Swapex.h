@@ -11,8 +11,13 @@
 #include "StepLog.h"
 #include "SwapexRequest.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class StagedFile;
 
 enum SwapexExit {
     ExitReplaced = 0,       // replaced and started
@@ -34,7 +39,14 @@ public:
 
 private:
     SwapexExit runLocked();
+    // Stages the new file, puts it in the program's place keeping the old one under a numbered
+    // name, starts it, and goes back to the old one when it does not start.
     SwapexExit replace(const SwapexRequest& request);
+    // The new file written beside the program, not yet in its place: the catalogue's newer copy
+    // (nullptr, logged, when the catalogue has nothing newer) or the numbered copy, modified its
+    // date. Throws on any failure; the program's file is untouched.
+    std::unique_ptr<StagedFile> stageNewer(const SwapexRequest& request, QDateTime& modified);
+    std::unique_ptr<StagedFile> stageCopy(const SwapexRequest& request, QDateTime& modified);
     // Waits for the program to end as the hand-off's process id pid (or, pid 0, the processes of
     // this user running it) tell; false when it still runs after the wait limit.
     bool waitForProgram(const QString& program, qint64 pid);
