@@ -49,6 +49,12 @@ bool DbErrorShown(bool showErr)
     return showErr;
 }
 
+void ReportDbError(const EDatabaseError& error)
+{
+    if (DbErrorShown(true))
+        ShowDbError(error);
+}
+
 void ShowDbError(const QString& className, const QString& message)
 {
     ShowMsg(QStringLiteral("Exception class name = ") + className);

@@ -34,6 +34,8 @@ bool DbErrorShown(bool showErr);
 // Shows an error as the two boxes of the rule (no check of DbKind).
 void ShowDbError(const QString& className, const QString& message);
 void ShowDbError(const EDatabaseError& error);
+// Shows error when the current DbKind shows errors that callers always want shown.
+void ReportDbError(const EDatabaseError& error);
 
 // Opens dataSet with sql; the record count (0 after a failure), LastOpFailed set accordingly.
 // closeAfter closes the dataset after counting.

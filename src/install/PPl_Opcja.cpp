@@ -158,8 +158,7 @@ void TPplFOpcja::SBt_ZastClick()
     try {
         refused = DeclareOption(UnvFDM->ZConN, texts);
     } catch (const EDatabaseError& e) {
-        if (DbErrorShown(true))
-            ShowDbError(e);
+        ReportDbError(e);
         refused = QStringLiteral("Bład zapisu w bazie");
     }
     if (ReportIf(!refused.isEmpty(), refused, NoSignal, Prompter::Information, true))

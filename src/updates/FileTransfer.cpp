@@ -35,8 +35,7 @@ void Step(bool shown, int position, const QString& caption)
 void ShowFailure(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) {
-        if (DbErrorShown(true))
-            ShowDbError(*db);
+        ReportDbError(*db);
     } else if (const auto* refused = dynamic_cast<const UploadRefused*>(&e)) {
         ShowMsg(refused->text());
     } else {

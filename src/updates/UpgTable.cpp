@@ -36,12 +36,6 @@ QString ConXValue(const PgConnection::Parameters& conX, const QString& name, con
     return {};
 }
 
-void ShowError(const EDatabaseError& e)
-{
-    if (DbErrorShown(true))
-        ShowDbError(e);
-}
-
 // The comparison of one file row.
 struct Mark {
     QString typ;
@@ -145,7 +139,7 @@ bool UpgTable::OpenUpgBaz()
     try {
         ZConU->open();
     } catch (const EDatabaseError& e) {
-        ShowError(e);
+        ReportDbError(e);
         return false;
     }
     return TpBaz != bzSQ || ExecSql(QZbr_, ComparisonStoreSettingsSql(), skSet, true);
@@ -161,7 +155,7 @@ bool UpgTable::CreateUpgTab(const QString& orderCode)
     try {
         m_fill.emplace(*ZConU);
     } catch (const EDatabaseError& e) {
-        ShowError(e);
+        ReportDbError(e);
         return false;
     }
     const bool postgres = TpBaz == bzPG;
@@ -258,7 +252,7 @@ bool UpgTable::FillUpgTab(const QString& directory, bool allFds)
         m_fill->commit();
         m_fill.reset();
     } catch (const EDatabaseError& e) {
-        ShowError(e);
+        ReportDbError(e);
         abandonFill();
         return false;
     }
